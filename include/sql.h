@@ -432,6 +432,10 @@ extern "C" {
 #define SQL_TXN_SERIALIZABLE                0x00000008L
 #define SQL_TRANSACTION_SERIALIZABLE        SQL_TXN_SERIALIZABLE
 
+/* SQL_GETDATA_EXTENSIONS bitmasks (core part) */
+#define SQL_GD_ANY_COLUMN                   0x00000001L
+#define SQL_GD_ANY_ORDER                    0x00000002L
+
 /* SQL_NULL_COLLATION values */
 #define SQL_NC_HIGH                         0
 #define SQL_NC_LOW                          1
