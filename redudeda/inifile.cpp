@@ -1,0 +1,811 @@
+// inifile.cpp - the initialisation-file image: load, parse in place, walk,
+// search, edit and write back (see inifile.h).
+#include "inifile.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "misc.h"
+
+namespace {
+
+// ---- Character classes ----
+
+inline bool is_blank(char c) { return c == '\f' || c == '\t' || c == ' '; }
+inline bool is_eol(char c) { return c == '\n' || c == '\r' || c == '\x1a'; }
+inline bool is_comment_mark(char c) { return c == ';' || c == '#'; }
+
+char *__duzavo_cfg_skipwhite(char *s) {
+  while (is_blank(*s)) s++;
+  return s;
+}
+
+// Removes trailing white space (isspace); returns the last character kept,
+// or NULL when the string is or becomes empty.
+char *rtrim(char *s) {
+  size_t n = strlen(s);
+  while (n > 0 && isspace((unsigned char)s[n - 1])) s[--n] = '\0';
+  return n > 0 ? s + n - 1 : nullptr;
+}
+
+// ---- Entry kinds ----
+
+inline bool is_header(const cfg_entry_t &e) { return e.section != nullptr; }
+inline bool is_keyline(const cfg_entry_t &e) { return !e.section && e.key; }
+inline bool is_contline(const cfg_entry_t &e) {
+  return !e.section && !e.key && e.value;
+}
+inline bool is_commentline(const cfg_entry_t &e) {
+  return !e.section && !e.key && !e.value;
+}
+bool is_attached_comment(const cfg_entry_t &e) {
+  if (!is_commentline(e)) return false;
+  char c = e.comment != nullptr ? e.comment[0] : '\0';
+  return c == '\0' || is_blank(c) || c == ';';
+}
+
+inline bool valid(const cfg_t *cfg) {
+  return cfg != nullptr && (cfg->flags & CFG_IMAGE_VALID) != 0;
+}
+
+// ---- Section look-up table ----
+//
+// The walk finds a section by comparing every header from the start.  An
+// image that is searched again (the driver manager keeps one and reads key
+// after key) gets a table from the lower-cased name to the first header of
+// that name, built on the second find after a change and dropped by every
+// change of the entries.  A single find on a fresh image walks, which is
+// cheaper than building the table.
+
+struct SectionIndex {
+  std::unordered_map<std::string, size_t> first;
+  size_t last_header = SIZE_MAX;
+};
+
+std::string ascii_lower(const char *s) {
+  std::string out(s);
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return out;
+}
+
+void drop_index(cfg_t *cfg) {
+  delete static_cast<SectionIndex *>(cfg->section_index);
+  cfg->section_index = nullptr;
+  cfg->finds = 0;
+}
+
+SectionIndex *build_index(cfg_t *cfg) {
+  try {
+    auto *index = new SectionIndex;
+    index->first.reserve(cfg->entry_count / 4 + 1);
+    for (size_t i = 0; i < cfg->entry_count; i++) {
+      if (!is_header(cfg->entries[i])) continue;
+      index->first.emplace(ascii_lower(cfg->entries[i].section), i);
+      index->last_header = i;
+    }
+    cfg->section_index = index;
+    return index;
+  } catch (const std::bad_alloc &) {
+    return nullptr;  // the caller walks instead
+  }
+}
+
+// Finds the first header of that name.  *last receives the index of the
+// last header of the image (SIZE_MAX when there is none), which is where a
+// walk that found nothing has left cur_section.
+bool find_header(cfg_t *cfg, const char *section, size_t *at, size_t *last) {
+  auto *index = static_cast<SectionIndex *>(cfg->section_index);
+  if (index == nullptr && cfg->finds++ > 0) index = build_index(cfg);
+  if (index != nullptr) {
+    try {
+      *last = index->last_header;
+      auto it = index->first.find(ascii_lower(section));
+      if (it == index->first.end()) return false;
+      *at = it->second;
+      return true;
+    } catch (const std::bad_alloc &) {
+      // fall through to the walk
+    }
+  }
+  *last = SIZE_MAX;
+  for (size_t i = 0; i < cfg->entry_count; i++) {
+    if (!is_header(cfg->entries[i])) continue;
+    if (_duzavo_ascii_caseeq(cfg->entries[i].section, section)) {
+      *at = i;
+      return true;
+    }
+    *last = i;
+  }
+  return false;
+}
+
+// The header after the one at h, or entry_count.
+size_t next_header(const cfg_t *cfg, size_t h) {
+  size_t i = h + 1;
+  while (i < cfg->entry_count && !is_header(cfg->entries[i])) i++;
+  return i;
+}
+
+// First key line of the section whose header is at h that matches key;
+// SIZE_MAX when there is none.
+size_t find_key(const cfg_t *cfg, size_t h, const char *key) {
+  for (size_t i = h + 1; i < cfg->entry_count; i++) {
+    const cfg_entry_t &e = cfg->entries[i];
+    if (is_header(e)) break;
+    if (is_keyline(e) && _duzavo_key_matches(e.key, key)) return i;
+  }
+  return SIZE_MAX;
+}
+
+// ---- Entry store ----
+
+// Grows the array so that n more entries fit: n + 204 entries the first
+// time, n + capacity + capacity/2 afterwards.
+int __duzavo_cfg_poolalloc(cfg_t *cfg, size_t n) {
+  if (cfg->entry_count + n <= cfg->entry_capacity) return 0;
+  size_t cap = cfg->entry_capacity;
+  size_t want = cap == 0 ? n + 204 : n + cap + cap / 2;
+  if (want < cap || want > SIZE_MAX / sizeof(cfg_entry_t)) return -1;
+  void *grown = realloc(cfg->entries, want * sizeof(cfg_entry_t));
+  if (grown == nullptr) return -1;
+  cfg->entries = static_cast<cfg_entry_t *>(grown);
+  cfg->entry_capacity = want;
+  return 0;
+}
+
+// Frees one owned string; a walk pointer that showed it is cleared.
+void free_owned(cfg_t *cfg, char *s, unsigned short owned, unsigned short flag) {
+  if (s == nullptr || (owned & flag) == 0) return;
+  if (cfg->cur_section == s) cfg->cur_section = nullptr;
+  if (cfg->cur_key == s) cfg->cur_key = nullptr;
+  if (cfg->cur_value == s) cfg->cur_value = nullptr;
+  free(s);
+}
+
+void free_entry(cfg_t *cfg, cfg_entry_t *e) {
+  free_owned(cfg, e->section, e->flags, ENT_OWNS_SECTION);
+  free_owned(cfg, e->key, e->flags, ENT_OWNS_KEY);
+  free_owned(cfg, e->value, e->flags, ENT_OWNS_VALUE);
+  free_owned(cfg, e->comment, e->flags, ENT_OWNS_COMMENT);
+}
+
+// Builds an entry owning copies of the given strings.
+bool make_owned_entry(cfg_entry_t *e, const char *section, const char *key,
+                      const char *value, const char *comment) {
+  const char *src[4] = {section, key, value, comment};
+  char *dup[4] = {nullptr, nullptr, nullptr, nullptr};
+  const unsigned short own[4] = {ENT_OWNS_SECTION, ENT_OWNS_KEY, ENT_OWNS_VALUE,
+                                 ENT_OWNS_COMMENT};
+  e->flags = 0;
+  for (int i = 0; i < 4; i++) {
+    if (src[i] == nullptr) continue;
+    dup[i] = strdup(src[i]);
+    if (dup[i] == nullptr) {
+      for (int j = 0; j < i; j++) free(dup[j]);
+      return false;
+    }
+    e->flags |= own[i];
+  }
+  e->section = dup[0];
+  e->key = dup[1];
+  e->value = dup[2];
+  e->comment = dup[3];
+  return true;
+}
+
+// Inserts an owned entry at position at (entry_count appends).
+int insert_entry(cfg_t *cfg, size_t at, const char *section, const char *key,
+                 const char *value) {
+  cfg_entry_t e;
+  if (!make_owned_entry(&e, section, key, value, nullptr)) return -1;
+  if (__duzavo_cfg_poolalloc(cfg, 1) != 0) {
+    cfg_t scratch = {};
+    free_entry(&scratch, &e);
+    return -1;
+  }
+  memmove(&cfg->entries[at + 1], &cfg->entries[at],
+          (cfg->entry_count - at) * sizeof(cfg_entry_t));
+  cfg->entries[at] = e;
+  cfg->entry_count++;
+  drop_index(cfg);
+  return 0;
+}
+
+// Deletes the entries [from, to) in one move.
+void delete_entries(cfg_t *cfg, size_t from, size_t to) {
+  for (size_t i = from; i < to; i++) free_entry(cfg, &cfg->entries[i]);
+  memmove(&cfg->entries[from], &cfg->entries[to],
+          (cfg->entry_count - to) * sizeof(cfg_entry_t));
+  cfg->entry_count -= to - from;
+  if (cfg->cursor > cfg->entry_count) cfg->cursor = cfg->entry_count;
+  drop_index(cfg);
+}
+
+// ---- Parser ----
+
+// Finds the next non-empty line from *pos, ends it with a zero byte and
+// trims it; returns its start, or NULL when the text is used up.  A zero
+// byte inside the file ends the line's text; the rest of that line is
+// passed over.
+char *__duzavo_cfg_getline(cfg_t *cfg, size_t *pos) {
+  char *text = cfg->text;
+  size_t end = cfg->text_size;
+  for (;;) {
+    size_t p = *pos;
+    while (p < end && is_eol(text[p])) p++;
+    if (p >= end) {
+      *pos = end;
+      return nullptr;
+    }
+    char *start = text + p;
+    while (p < end && !is_eol(text[p])) p++;
+    if (p < end) {
+      text[p] = '\0';
+      *pos = p + 1;
+      size_t n = strlen(start);
+      while (n > 0 && is_blank(start[n - 1])) start[--n] = '\0';
+    } else {
+      *pos = end;  // the last line: the text's end closes it, untrimmed
+    }
+    if (*start != '\0') return start;
+  }
+}
+
+// Scans a value for its comment: quotes protect, a ';' or '#' at the start
+// or after a blank ends the value.  Returns the comment or NULL.
+char *split_value_comment(char *value) {
+  char quote = 0;
+  for (char *p = value; *p != '\0'; p++) {
+    if (quote != 0) {
+      if (*p == quote) quote = 0;
+    } else if (*p == '"' || *p == '\'') {
+      quote = *p;
+    } else if (is_comment_mark(*p) && (p == value || is_blank(p[-1]))) {
+      *p = '\0';
+      rtrim(value);
+      return p + 1;
+    }
+  }
+  return nullptr;
+}
+
+int __duzavo_cfg_parse(cfg_t *cfg) {
+  if (cfg->flags & CFG_IMAGE_VALID) return 0;
+  size_t pos = 0;
+  while (char *s = __duzavo_cfg_getline(cfg, &pos)) {
+    bool continuation = is_blank(*s);
+    s = __duzavo_cfg_skipwhite(s);
+    char *section = nullptr, *key = nullptr, *value = nullptr, *comment = nullptr;
+    if (*s == '[') {
+      section = __duzavo_cfg_skipwhite(s + 1);
+      char *close = strchr(section, ']');
+      if (close == nullptr) continue;
+      *close = '\0';
+      if (rtrim(section) == nullptr) continue;
+      char *after = __duzavo_cfg_skipwhite(close + 1);
+      if (is_comment_mark(*after)) comment = after + 1;
+    } else if (is_comment_mark(*s)) {
+      comment = s + 1;
+    } else {
+      if (continuation) {
+        value = s;
+      } else {
+        char *eq = strchr(s, '=');
+        if (eq == nullptr) continue;
+        *eq = '\0';
+        key = s;
+        rtrim(key);
+        value = __duzavo_cfg_skipwhite(eq + 1);
+      }
+      comment = split_value_comment(value);
+    }
+    if (_duzavo_cfg_storeentry(cfg, section, key, value, comment, 0) != 0)
+      return -1;
+  }
+  cfg->flags |= CFG_IMAGE_VALID;
+  return 0;
+}
+
+// ---- Writer ----
+
+void append_comment(std::string &out, const char *comment) {
+  if (comment != nullptr) {
+    out += "\t;";
+    out += comment;
+  }
+}
+
+// The layout: headers as "[name]" with a blank line before every header
+// but the first; keys as "key = value" aligned to the section's longest
+// key; continuation lines indented by two spaces; comments with ';'.  An
+// attached comment run above a header takes the header's blank line.
+void __duzavo_cfg_outputformatted(const cfg_t *cfg, std::string &out) {
+  size_t n = cfg->entry_count;
+  const cfg_entry_t *ent = cfg->entries;
+  // before_header[i]: the next entry after i that is not a comment line is
+  // a header.  Computed backwards once, so the writer stays linear.
+  std::vector<bool> before_header(n, false);
+  for (size_t i = n; i-- > 1;) {
+    before_header[i - 1] = is_header(ent[i]) || (is_commentline(ent[i]) && before_header[i]);
+  }
+  bool header_written = false, blank_written = false;
+  size_t width = 0;
+  for (size_t i = 0; i < n; i++) {
+    const cfg_entry_t &e = ent[i];
+    if (is_header(e)) {
+      if (header_written && !blank_written) out += '\n';
+      header_written = true;
+      blank_written = false;
+      out += '[';
+      out += e.section;
+      out += ']';
+      append_comment(out, e.comment);
+      width = 0;
+      for (size_t j = i + 1; j < n && !is_header(ent[j]); j++)
+        if (is_keyline(ent[j])) width = std::max(width, strlen(ent[j].key));
+    } else if (is_keyline(e)) {
+      out += e.key;
+      size_t len = strlen(e.key);
+      if (width > len) out.append(width - len, ' ');
+      out += " = ";
+      if (e.value != nullptr) out += e.value;
+      append_comment(out, e.comment);
+    } else if (is_contline(e)) {
+      out += "  ";
+      out += e.value;
+      append_comment(out, e.comment);
+    } else {
+      if (is_attached_comment(e) && header_written && before_header[i] && !blank_written) {
+        out += '\n';
+        blank_written = true;
+      }
+      out += ';';
+      if (e.comment != nullptr) out += e.comment;
+    }
+    out += '\n';
+  }
+}
+
+bool has_line_end(const char *s) {
+  return s != nullptr && strpbrk(s, "\n\r\x1a") != nullptr;
+}
+
+// Every entry reads back as itself: checked before anything is written.
+bool image_writable(const cfg_t *cfg) {
+  for (size_t i = 0; i < cfg->entry_count; i++) {
+    const cfg_entry_t &e = cfg->entries[i];
+    if (is_header(e) && !_duzavo_cfg_section_ok(e.section)) return false;
+    if (is_keyline(e) && !_duzavo_cfg_key_ok(e.key)) return false;
+    if (has_line_end(e.value) || has_line_end(e.comment)) return false;
+  }
+  return true;
+}
+
+bool write_all(int fd, const char *data, size_t len) {
+  while (len > 0) {
+    ssize_t w = write(fd, data, len);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    len -= (size_t)w;
+  }
+  return true;
+}
+
+// Creates a new temporary file beside target (O_EXCL, so nothing that
+// exists is ever opened); returns its descriptor and name.
+int create_temp_beside(const std::string &target, mode_t mode, std::string *name) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; attempt++) {
+    char suffix[64];
+    snprintf(suffix, sizeof(suffix), ".tmp%ld.%u", (long)getpid(), counter.fetch_add(1));
+    *name = target + suffix;
+    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void sync_folder_of(const std::string &path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// Replaces the file at path by data: temp file, fsync, old mode and owner,
+// rename.  A symbolic link is kept and the file it names replaced.
+int replace_file(const char *path, const std::string &data) {
+  std::string target = path;
+  struct stat old;
+  bool exists = stat(path, &old) == 0;
+  struct stat link;
+  if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+    char *real = realpath(path, nullptr);
+    if (real == nullptr) return -1;
+    target = real;
+    free(real);
+  }
+  std::string temp;
+  int fd = create_temp_beside(target, exists ? (old.st_mode & 07777) : 0644, &temp);
+  if (fd < 0) return -1;
+  bool ok = write_all(fd, data.data(), data.size());
+  if (ok && exists) {
+    ok = fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+      // Only root can give the file back to its owner; others keep theirs.
+      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      }
+    }
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return -1;
+  }
+  sync_folder_of(target);
+  return 0;
+}
+
+// ---- Lists ----
+
+// Writes names into a list buffer: each name and its zero byte while they
+// fit in size-1 bytes (one byte stays for the list's final zero); a name
+// that does not fit is cut and terminated, and the list ends there.
+class ListWriter {
+ public:
+  ListWriter(char *buf, int size) : buf_(buf), cap_((size_t)size - 1) { buf_[0] = '\0'; }
+  bool add(const char *name) {
+    size_t len = strlen(name);
+    if (used_ + len + 1 <= cap_) {
+      memcpy(buf_ + used_, name, len + 1);
+      used_ += len + 1;
+      return true;
+    }
+    size_t room = cap_ - used_;
+    if (room > 0) {
+      memcpy(buf_ + used_, name, room - 1);
+      buf_[used_ + room - 1] = '\0';
+      used_ = cap_;
+    }
+    return false;
+  }
+  int finish() {
+    buf_[used_] = '\0';
+    return (int)used_;
+  }
+
+ private:
+  char *buf_;
+  size_t cap_;
+  size_t used_ = 0;
+};
+
+int cfg_init_mode(cfg_t **out, const char *path, int create, mode_t mode) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (path == nullptr) return -1;
+  cfg_t *cfg = static_cast<cfg_t *>(calloc(1, sizeof(cfg_t)));
+  if (cfg == nullptr) return -1;
+  cfg->path = strdup(path);
+  if (cfg->path == nullptr) {
+    free(cfg);
+    return -1;
+  }
+  if (create) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0) close(fd);
+  }
+  if (_duzavo_cfg_refresh(cfg) < 0) {
+    _duzavo_cfg_done(cfg);
+    return -1;
+  }
+  *out = cfg;
+  return 0;
+}
+
+bool is_name(const char *name, const char *lower, const char *upper) {
+  return strcmp(name, lower) == 0 || strcmp(name, upper) == 0;
+}
+
+}  // namespace
+
+bool _duzavo_cfg_section_ok(const char *text) {
+  if (text == nullptr) return true;
+  if (has_line_end(text) || strchr(text, ']') != nullptr) return false;
+  for (const char *p = text; *p != '\0'; p++)
+    if (!isspace((unsigned char)*p)) return true;
+  return false;  // "[]" or "[ ]" would be dropped
+}
+
+bool _duzavo_cfg_key_ok(const char *text) {
+  if (text == nullptr) return true;
+  if (has_line_end(text) || strchr(text, '=') != nullptr) return false;
+  return !(text[0] == '[' || is_comment_mark(text[0]) || is_blank(text[0]));
+}
+
+bool _duzavo_cfg_value_ok(const char *text) { return !has_line_end(text); }
+
+extern "C" {
+
+int _duzavo_cfg_init(cfg_t **out, const char *path, int create) {
+  return cfg_init_mode(out, path, create, 0644);
+}
+
+int _duzavo_cfg_done(cfg_t *cfg) {
+  if (cfg == nullptr) return 0;
+  _duzavo_cfg_freeimage(cfg);
+  free(cfg->path);
+  free(cfg);
+  return 0;
+}
+
+int _duzavo_cfg_freeimage(cfg_t *cfg) {
+  if (cfg == nullptr) return 0;
+  for (size_t i = 0; i < cfg->entry_count; i++) free_entry(cfg, &cfg->entries[i]);
+  free(cfg->entries);
+  free(cfg->text);
+  drop_index(cfg);
+  char *path = cfg->path;
+  *cfg = cfg_t{};
+  cfg->path = path;
+  return 0;
+}
+
+int _duzavo_cfg_refresh(cfg_t *cfg) {
+  if (cfg == nullptr || cfg->path == nullptr) return -1;
+  struct stat st;
+  if (stat(cfg->path, &st) != 0) return -1;
+  if (cfg->modified) _duzavo_cfg_freeimage(cfg);
+  if (cfg->text != nullptr && cfg->text_size == (size_t)st.st_size &&
+      cfg->text_mtime == st.st_mtime)
+    return 0;
+
+  int fd = open(cfg->path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  // Size and time come from the file actually opened.
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || (uintmax_t)st.st_size >= SIZE_MAX) {
+    close(fd);
+    return -1;
+  }
+  size_t size = (size_t)st.st_size;
+  char *text = static_cast<char *>(malloc(size + 1));
+  size_t got = 0;
+  while (text != nullptr && got < size) {
+    ssize_t r = read(fd, text + got, size - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += (size_t)r;
+  }
+  close(fd);
+  if (text == nullptr || got != size) {
+    free(text);
+    return -1;
+  }
+  text[size] = '\0';
+
+  _duzavo_cfg_freeimage(cfg);
+  cfg->text = text;
+  cfg->text_size = size;
+  cfg->text_mtime = st.st_mtime;
+  if (__duzavo_cfg_parse(cfg) != 0) {
+    _duzavo_cfg_freeimage(cfg);
+    return -1;
+  }
+  return 1;
+}
+
+int _duzavo_cfg_storeentry(cfg_t *cfg, char *section, char *key, char *value,
+                           char *comment, int copy) {
+  if (cfg == nullptr) return -1;
+  cfg_entry_t e = {section, key, value, comment, 0};
+  if (copy && !make_owned_entry(&e, section, key, value, comment)) return -1;
+  if (__duzavo_cfg_poolalloc(cfg, 1) != 0) {
+    if (copy) free_entry(cfg, &e);
+    return -1;
+  }
+  cfg->entries[cfg->entry_count++] = e;
+  drop_index(cfg);
+  return 0;
+}
+
+int _duzavo_cfg_rewind(cfg_t *cfg) {
+  if (!valid(cfg)) return -1;
+  cfg->cursor = 0;
+  cfg->flags = CFG_IMAGE_VALID;
+  return 0;
+}
+
+int _duzavo_cfg_nextentry(cfg_t *cfg) {
+  if (!valid(cfg) || (cfg->flags & CFG_AT_END)) return -1;
+  cfg->cur_key = nullptr;
+  cfg->cur_value = nullptr;
+  cfg->flags &= (unsigned short)~CFG_KIND_MASK;
+  while (cfg->cursor < cfg->entry_count) {
+    const cfg_entry_t &e = cfg->entries[cfg->cursor++];
+    if (is_header(e)) {
+      cfg->cur_section = e.section;
+      cfg->flags |= CFG_KIND_SECTION;
+      return 0;
+    }
+    if (is_keyline(e)) {
+      cfg->cur_key = e.key;
+      cfg->cur_value = e.value;
+      cfg->flags |= CFG_KIND_KEY;
+      return 0;
+    }
+    if (is_contline(e)) {
+      cfg->cur_value = e.value;
+      cfg->flags |= CFG_KIND_VALUE_ONLY;
+      return 0;
+    }
+  }
+  cfg->flags |= CFG_AT_END;
+  return -1;
+}
+
+int _duzavo_cfg_next_section(cfg_t *cfg) {
+  while (_duzavo_cfg_nextentry(cfg) == 0) {
+    if ((cfg->flags & CFG_KIND_MASK) == CFG_KIND_SECTION) return 0;
+  }
+  return -1;
+}
+
+int _duzavo_cfg_find(cfg_t *cfg, const char *section, const char *key) {
+  if (!valid(cfg) || section == nullptr) return -1;
+  size_t h, last;
+  if (!find_header(cfg, section, &h, &last)) {
+    // Where a walk through the whole image would have stopped.
+    cfg->cursor = cfg->entry_count;
+    cfg->flags = CFG_IMAGE_VALID | CFG_AT_END;
+    cfg->cur_key = nullptr;
+    cfg->cur_value = nullptr;
+    if (last != SIZE_MAX) cfg->cur_section = cfg->entries[last].section;
+    return -1;
+  }
+  cfg->cursor = h + 1;
+  cfg->flags = CFG_IMAGE_VALID | CFG_KIND_SECTION;
+  cfg->cur_section = cfg->entries[h].section;
+  cfg->cur_key = nullptr;
+  cfg->cur_value = nullptr;
+  if (key == nullptr) return 0;
+  while (_duzavo_cfg_nextentry(cfg) == 0) {
+    unsigned kind = cfg->flags & CFG_KIND_MASK;
+    if (kind == CFG_KIND_SECTION) return -1;
+    if (kind == CFG_KIND_KEY && _duzavo_key_matches(cfg->cur_key, key)) return 0;
+  }
+  return -1;
+}
+
+int _duzavo_cfg_write(cfg_t *cfg, const char *section, const char *key,
+                      const char *value) {
+  if (!valid(cfg) || section == nullptr) return -1;
+  size_t h, last;
+  bool have = find_header(cfg, section, &h, &last);
+
+  if (key == nullptr) {  // delete the section
+    if (!have) return 0;
+    size_t end = next_header(cfg, h);
+    while (end - 1 > h && is_attached_comment(cfg->entries[end - 1])) end--;
+    size_t start = h;
+    while (start > 0 && is_attached_comment(cfg->entries[start - 1])) start--;
+    delete_entries(cfg, start, end);
+    cfg->modified = 1;
+    return 0;
+  }
+
+  size_t k = have ? find_key(cfg, h, key) : SIZE_MAX;
+  if (value == nullptr) {  // delete the key and its attached comments
+    if (k == SIZE_MAX) return 0;
+    size_t start = k;
+    while (start - 1 > h && is_attached_comment(cfg->entries[start - 1])) start--;
+    delete_entries(cfg, start, k + 1);
+    cfg->modified = 1;
+    return 0;
+  }
+
+  if (!have) {  // a new section at the end
+    size_t at = cfg->entry_count;
+    if (insert_entry(cfg, at, section, nullptr, nullptr) != 0) return -1;
+    if (insert_entry(cfg, at + 1, nullptr, key, value) != 0) {
+      delete_entries(cfg, at, at + 1);
+      return -1;
+    }
+  } else if (k != SIZE_MAX) {  // a new value for the key
+    char *copy = strdup(value);
+    if (copy == nullptr) return -1;
+    cfg_entry_t &e = cfg->entries[k];
+    bool shown = cfg->cur_value == e.value;
+    free_owned(cfg, e.value, e.flags, ENT_OWNS_VALUE);
+    e.value = copy;
+    e.flags |= ENT_OWNS_VALUE;
+    if (shown) cfg->cur_value = copy;
+  } else {  // a new key before the next header
+    if (insert_entry(cfg, next_header(cfg, h), nullptr, key, value) != 0) return -1;
+  }
+  cfg->modified = 1;
+  return 0;
+}
+
+int _duzavo_cfg_commit(cfg_t *cfg) {
+  if (!valid(cfg)) return -1;
+  if (!cfg->modified) return 0;
+  if (cfg->path == nullptr || !image_writable(cfg)) return -1;
+  try {
+    std::string out;
+    out.reserve(cfg->text_size + 64);
+    __duzavo_cfg_outputformatted(cfg, out);
+    if (replace_file(cfg->path, out) != 0) return -1;
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  cfg->modified = 0;
+  return 0;
+}
+
+int _duzavo_cfg_search_init(cfg_t **out, const char *name, int create) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (name == nullptr) return -1;
+  char buf[1024];
+  const char *path = name;
+  bool user_file = false;
+  if (is_name(name, "odbc.ini", "ODBC.INI")) {
+    path = _duzavo_getinifile_ex(buf, sizeof(buf), ODBC_INI_FILE, create, &user_file);
+  } else if (is_name(name, "odbcinst.ini", "ODBCINST.INI")) {
+    path = _duzavo_getinifile_ex(buf, sizeof(buf), ODBCINST_INI_FILE, create, &user_file);
+  } else if (!create && access(name, R_OK) != 0) {
+    return -1;
+  }
+  if (path == nullptr) return -1;
+  return cfg_init_mode(out, path, create, user_file ? 0600 : 0644);
+}
+
+int _duzavo_list_sections(cfg_t *cfg, char *buf, int size) {
+  if (buf == nullptr || size < 1) return 0;
+  ListWriter list(buf, size);
+  if (valid(cfg)) {
+    for (size_t i = 0; i < cfg->entry_count; i++) {
+      if (is_header(cfg->entries[i]) && !list.add(cfg->entries[i].section)) break;
+    }
+  }
+  return list.finish();
+}
+
+int _duzavo_list_entries(cfg_t *cfg, const char *section, char *buf, int size) {
+  if (buf == nullptr || size < 1) return 0;
+  ListWriter list(buf, size);
+  if (_duzavo_cfg_find(cfg, section, nullptr) == 0) {
+    while (_duzavo_cfg_nextentry(cfg) == 0) {
+      unsigned kind = cfg->flags & CFG_KIND_MASK;
+      if (kind == CFG_KIND_SECTION) break;
+      if (kind == CFG_KIND_KEY && !list.add(cfg->cur_key)) break;
+    }
+  }
+  return list.finish();
+}
+
+}  // extern "C"
