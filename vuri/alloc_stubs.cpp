@@ -1,0 +1,71 @@
+/*
+ * alloc_stubs.cpp - placeholders for the connection, statement and
+ * descriptor constructors and free calls, the pool drop and the driver
+ * entry look-up, so that SQLAllocHandle and SQLFreeHandle can dispatch by
+ * type before those modules exist.
+ *
+ * Every definition here is weak: the module that owns a function defines
+ * it in its own file and that definition wins.  Delete a placeholder once
+ * its real definition is in.
+ */
+#include "entry.h"
+
+#define DM_WEAK __attribute__((weak))
+
+/* No connection can be made yet. */
+DM_WEAK SQLRETURN SQLAllocConnect_Internal(dm_henv_t *env, SQLHDBC *phdbc) {
+  if (phdbc != nullptr) *phdbc = SQL_NULL_HDBC;
+  PUSHSQLERR(env, en_HYC00);
+  return SQL_ERROR;
+}
+
+DM_WEAK SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt) {
+  if (phstmt != nullptr) *phstmt = SQL_NULL_HSTMT;
+  PUSHSQLERR(hdbc, en_HYC00);
+  return SQL_ERROR;
+}
+
+DM_WEAK SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc) {
+  if (phdesc != nullptr) *phdesc = SQL_NULL_HDESC;
+  PUSHSQLERR(hdbc, en_HYC00);
+  return SQL_ERROR;
+}
+
+/* With no constructor there is no live handle of these types, so the
+ * discipline alone answers: SQL_INVALID_HANDLE, traced. */
+template <class H>
+static SQLRETURN free_placeholder(SQLSMALLINT type, SQLHANDLE handle) {
+  return dm_run<dm_fn_desc<H, DM_FN_SQLFreeHandle, DM_HELD>>(
+      [](H *h) {
+        PUSHSQLERR(h, en_HYC00);
+        return (SQLRETURN)SQL_ERROR;
+      },
+      handle, type);
+}
+
+DM_WEAK SQLRETURN _SQLFreeHandle_DBC(SQLSMALLINT type, SQLHANDLE handle) {
+  return free_placeholder<dm_hdbc_t>(type, handle);
+}
+
+DM_WEAK SQLRETURN _SQLFreeHandle_STMT(SQLSMALLINT type, SQLHANDLE handle) {
+  return free_placeholder<dm_hstmt_t>(type, handle);
+}
+
+DM_WEAK SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {
+  return free_placeholder<dm_hdesc_t>(type, handle);
+}
+
+/* Unlinks the entry so that SQLFreeEnv's loop ends. */
+DM_WEAK void _duzavo_pool_drop_conn(dm_hdbc_t *entry, dm_hdbc_t *prev) {
+  if (prev != nullptr)
+    prev->next = entry->next;
+  else
+    entry->henv->pdbc_pool = entry->next;
+}
+
+/* No driver is ever loaded yet. */
+DM_WEAK void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn) {
+  (void)hdbc;
+  (void)fn;
+  return nullptr;
+}

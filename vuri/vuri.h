@@ -1,0 +1,476 @@
+/*
+ * vuri.h - the driver manager's handle records, the process-wide lock,
+ * the function index and the helpers every body shares.
+ *
+ * The four handle records (environment, connection, statement, descriptor)
+ * begin with one head, dm_handle_t: the type tag, the newest diagnostic
+ * record and the last return code, followed by the diagnostic cursor and
+ * the bookkeeping the call discipline needs.  Code that only needs the head
+ * treats any handle alike.
+ *
+ * Rules every module follows:
+ *
+ *  - Records are made with new (std::nothrow) and given back with delete;
+ *    the default member values below are the records' initial values.
+ *    A constructor registers the new record with _duzavo_handle_register
+ *    before handing it out (implicit descriptors too, since an application
+ *    reaches them through SQLGetStmtAttr); a destructor calls
+ *    _duzavo_handle_unregister and sets the tag to 0 before the record's
+ *    memory goes.  A handle is valid exactly while it is registered: the
+ *    check never reads a record that may be freed.
+ *  - duzavo_global_lock guards the registry, every list of records (an
+ *    environment's connections, per-driver environments and pool, a
+ *    connection's statements and descriptors), the process-wide counters,
+ *    the trace and the busy flags.  It is not recursive: code holding it
+ *    never calls a public entry.
+ *  - A record is never freed or unlinked, and no list of it changed, while
+ *    another thread is inside a call on it: free calls refuse a handle
+ *    that dm_handle_in_call() reports busy.
+ *  - A handle's diagnostic list is changed and read only through the
+ *    helpers below (_duzavo_post_error, _duzavo_clear_diag, ...), which
+ *    take the handle's own diagnostic guard: a refused call pushes S1010
+ *    under duzavo_global_lock while the running call's body may push
+ *    without it.
+ *
+ * Layout of each record: the fields of the record's own Part, then a block
+ * marked "Later work adds fields here" where the module that owns the
+ * record adds what it needs.
+ */
+#ifndef VURI_VURI_H
+#define VURI_VURI_H
+
+#include <pthread.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <mutex>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include "herr.h"
+
+/* Marks a definition as part of the exported ODBC API. */
+#define DM_EXPORT extern "C" __attribute__((visibility("default")))
+
+/* ------------------------------------------------------------------------
+ * The function index.  odbcapi_symtab[i] is the name of function i; the
+ * position is used to find a driver's entry (_duzavo_getproc), as a
+ * statement's asynchronous-call marker and by the trace.  DM_FN_SQLExecute
+ * and so on name the positions.
+ * --------------------------------------------------------------------- */
+#define DM_FUNCTIONS(X) \
+  X(SQLAllocEnv) X(SQLAllocConnect) X(SQLConnect) X(SQLDriverConnect) \
+  X(SQLBrowseConnect) X(SQLDataSources) X(SQLDrivers) X(SQLGetInfo) \
+  X(SQLGetFunctions) X(SQLGetTypeInfo) X(SQLSetConnectOption) \
+  X(SQLGetConnectOption) X(SQLSetStmtOption) X(SQLGetStmtOption) \
+  X(SQLAllocStmt) X(SQLPrepare) X(SQLBindParameter) X(SQLParamOptions) \
+  X(SQLGetCursorName) X(SQLSetCursorName) X(SQLSetScrollOptions) \
+  X(SQLSetParam) X(SQLExecute) X(SQLExecDirect) X(SQLNativeSql) \
+  X(SQLDescribeParam) X(SQLNumParams) X(SQLParamData) X(SQLPutData) \
+  X(SQLRowCount) X(SQLNumResultCols) X(SQLDescribeCol) X(SQLColAttributes) \
+  X(SQLBindCol) X(SQLFetch) X(SQLExtendedFetch) X(SQLGetData) X(SQLSetPos) \
+  X(SQLMoreResults) X(SQLError) X(SQLColumnPrivileges) X(SQLColumns) \
+  X(SQLForeignKeys) X(SQLPrimaryKeys) X(SQLProcedureColumns) \
+  X(SQLProcedures) X(SQLSpecialColumns) X(SQLStatistics) \
+  X(SQLTablePrivileges) X(SQLTables) X(SQLFreeStmt) X(SQLCancel) \
+  X(SQLTransact) X(SQLDisconnect) X(SQLFreeConnect) X(SQLFreeEnv) \
+  X(SQLAllocHandle) X(SQLBindParam) X(SQLBulkOperations) X(SQLCloseCursor) \
+  X(SQLColAttribute) X(SQLCopyDesc) X(SQLEndTran) X(SQLFetchScroll) \
+  X(SQLFreeHandle) X(SQLGetConnectAttr) X(SQLGetDescField) X(SQLGetDescRec) \
+  X(SQLGetDiagField) X(SQLGetDiagRec) X(SQLGetEnvAttr) X(SQLGetStmtAttr) \
+  X(SQLSetConnectAttr) X(SQLSetDescField) X(SQLSetDescRec) X(SQLSetEnvAttr) \
+  X(SQLSetStmtAttr) X(SQLConnectW) X(SQLDriverConnectW) \
+  X(SQLBrowseConnectW) X(SQLDataSourcesW) X(SQLDriversW) X(SQLGetInfoW) \
+  X(SQLGetTypeInfoW) X(SQLSetConnectOptionW) X(SQLGetConnectOptionW) \
+  X(SQLPrepareW) X(SQLGetCursorNameW) X(SQLSetCursorNameW) \
+  X(SQLExecDirectW) X(SQLNativeSqlW) X(SQLDescribeColW) \
+  X(SQLColAttributesW) X(SQLErrorW) X(SQLColumnPrivilegesW) X(SQLColumnsW) \
+  X(SQLForeignKeysW) X(SQLPrimaryKeysW) X(SQLProcedureColumnsW) \
+  X(SQLProceduresW) X(SQLSpecialColumnsW) X(SQLStatisticsW) \
+  X(SQLTablePrivilegesW) X(SQLTablesW) X(SQLColAttributeW) \
+  X(SQLGetConnectAttrW) X(SQLGetDescFieldW) X(SQLGetDescRecW) \
+  X(SQLGetDiagFieldW) X(SQLGetDiagRecW) X(SQLGetStmtAttrW) \
+  X(SQLSetConnectAttrW) X(SQLSetDescFieldW) X(SQLSetStmtAttrW) \
+  X(SQLSetStmtOptionA) X(SQLGetStmtOptionA) X(SQLConnectA) \
+  X(SQLDriverConnectA) X(SQLBrowseConnectA) X(SQLDataSourcesA) \
+  X(SQLDriversA) X(SQLGetInfoA) X(SQLGetTypeInfoA) X(SQLSetConnectOptionA) \
+  X(SQLGetConnectOptionA) X(SQLPrepareA) X(SQLGetCursorNameA) \
+  X(SQLSetCursorNameA) X(SQLExecDirectA) X(SQLNativeSqlA) \
+  X(SQLDescribeColA) X(SQLColAttributesA) X(SQLErrorA) \
+  X(SQLColumnPrivilegesA) X(SQLColumnsA) X(SQLForeignKeysA) \
+  X(SQLPrimaryKeysA) X(SQLProcedureColumnsA) X(SQLProceduresA) \
+  X(SQLSpecialColumnsA) X(SQLStatisticsA) X(SQLTablePrivilegesA) \
+  X(SQLTablesA) X(SQLColAttributeA) X(SQLGetConnectAttrA) \
+  X(SQLGetDescFieldA) X(SQLGetDescRecA) X(SQLGetDiagFieldA) \
+  X(SQLGetDiagRecA) X(SQLGetStmtAttrA) X(SQLSetConnectAttrA) \
+  X(SQLSetDescFieldA) X(SQLSetStmtAttrA)
+
+enum dm_fn_index {
+  DM_FN_UNKNOWN = 0, /* "UNKNOWN FUNCTION" */
+#define DM_FN_ENUM(name) DM_FN_##name,
+  DM_FUNCTIONS(DM_FN_ENUM)
+#undef DM_FN_ENUM
+  DM_FN_COUNT /* 154: positions 0 to 153 */
+};
+
+extern "C" {
+
+/* The names by function index; position 0 is "UNKNOWN FUNCTION". */
+extern const char *const odbcapi_symtab[DM_FN_COUNT];
+
+/* ------------------------------------------------------------------------
+ * Process-wide state, all guarded by duzavo_global_lock.
+ * --------------------------------------------------------------------- */
+extern pthread_mutex_t duzavo_global_lock;
+extern int _duzavo_initialized;
+/* Number of live environments. */
+extern int _vuri_env_counter;
+/* SQL_ATTR_CONNECTION_POOLING: 0 off, 1 one pool per driver, 2 one per
+ * environment; copied into each environment when it is made. */
+extern int _duzavo_attr_connection_pooling;
+
+/* Called by the environment allocations before they take the lock. */
+void Init_Vuri(void);
+/* Does nothing; nothing calls it. */
+void Done_Vuri(void);
+
+}  // extern "C"
+
+#define DM_LOCK() pthread_mutex_lock(&duzavo_global_lock)
+#define DM_UNLOCK() pthread_mutex_unlock(&duzavo_global_lock)
+
+/* ------------------------------------------------------------------------
+ * States.
+ * --------------------------------------------------------------------- */
+enum dm_dbc_state {
+  DBC_ALLOCATED = 0, /* not connected (also after a disconnect) */
+  DBC_NEED_DATA = 1, /* SQLBrowseConnect returned SQL_NEED_DATA */
+  DBC_CONNECTED = 2, /* connected, no statement yet */
+  DBC_HAS_STMT = 3   /* connected, a statement has been allocated */
+};
+
+enum dm_stmt_state {
+  STMT_ALLOCATED = 0,
+  STMT_PREPARED = 1,
+  STMT_EXECUTED_INFO = 2,
+  STMT_EXECUTED = 3,
+  STMT_CURSOR_OPEN = 4,
+  STMT_FETCHED = 5,
+  STMT_XFETCHED = 6,
+  STMT_NEED_DATA = 7,
+  STMT_PUT_REQUIRED = 8,
+  STMT_PUT_STARTED = 9
+};
+
+enum dm_cursor_state {
+  CURSOR_NONE = 0,
+  CURSOR_NAMED = 1,
+  CURSOR_OPENED = 2,
+  CURSOR_FETCHED = 3,
+  CURSOR_XFETCHED = 4
+};
+
+/* ------------------------------------------------------------------------
+ * The records.
+ * --------------------------------------------------------------------- */
+struct dm_henv_t;
+struct dm_hdbc_t;
+struct dm_hstmt_t;
+struct dm_hdesc_t;
+struct dm_drvenv_t;
+/* A driver record read through the driver's consuming SQLError, kept so
+ * that SQLGetDiagRec and SQLGetDiagField can read it more than once
+ * (diag.cpp). */
+struct dm_drvrec_t;
+
+/*
+ * The head shared by the four handle records.  The first three fields are
+ * the type tag, the diagnostic records and the last return code.
+ */
+struct dm_handle_t {
+  /* SQL_HANDLE_ENV, _DBC, _STMT or _DESC; 0 once destroyed. */
+  int32_t type = 0;
+  /* Newest of the driver manager's records; changed only under
+   * herr_lock (read with an atomic load by the entries' fast path). */
+  std::atomic<dm_err_t *> herr{nullptr};
+  /* SQLRETURN of the last driver call made for this handle; 0 when none
+   * since the last clearing.  The diagnostic functions leave it alone. */
+  SQLRETURN rc = 0;
+  /* Diagnostic cursor: driver records already handed out by SQLError. */
+  SQLSMALLINT err_rec = 0;
+  /* Calls in progress on this handle that run their body without the
+   * process-wide lock and without setting the busy flag (SQLCancel).
+   * Guarded by duzavo_global_lock. */
+  int32_t unlocked_calls = 0;
+  /* Driver record cached by the diagnostic functions; freed whenever the
+   * handle's records are cleared.  Guarded by duzavo_global_lock. */
+  dm_drvrec_t *drvrec = nullptr;
+  /* The diagnostic guard: held around every change and read of herr. */
+  std::mutex herr_lock;
+};
+
+/* Application environment (SQLHENV). */
+struct dm_henv_t : dm_handle_t {
+  static constexpr int kTag = SQL_HANDLE_ENV;
+
+  /* Per-driver environments made for this environment's connections. */
+  dm_drvenv_t *drvenv = nullptr;
+  /* Connections allocated on this environment, newest first. */
+  dm_hdbc_t *hdbc = nullptr;
+  /* SQL_OV_ODBC2, SQL_OV_ODBC3, or 0 while not set. */
+  int32_t odbc_ver = 0;
+  /* Copy of _duzavo_attr_connection_pooling made at creation. */
+  int32_t connection_pooling = 0;
+  /* SQL_ATTR_CP_MATCH: 0 strict, 1 relaxed. */
+  int32_t cp_match = 0;
+  /* Idle pooled connections owned by this environment. */
+  dm_hdbc_t *pdbc_pool = nullptr;
+  /* Set while SQLFreeEnv drops the pooled connections (it releases the
+   * lock around each driver disconnect): no connection may be allocated
+   * on the environment and no second free may run meanwhile.
+   * SQLAllocConnect_Internal refuses an environment with this set. */
+  int32_t closing = 0;
+
+  /* Later work adds fields here. */
+};
+
+/* Per-driver environment: one per (application environment, library). */
+struct dm_drvenv_t {
+  dm_drvenv_t *next = nullptr;
+  /* Connections attached to it. */
+  int32_t refcount = 0;
+  /* The driver's entry points by function index; NULL = not found (yet).
+   * Bodies fill slots without the process-wide lock, so the slots are
+   * atomic; a slot never goes back to NULL. */
+  std::atomic<void *> dllproc_tab[DM_FN_COUNT] = {};
+  SQLHENV dhenv = nullptr;
+  void *hdll = nullptr;
+  /* 0: every call into the driver holds drv_lock (see dm_drv_call). */
+  SQLSMALLINT thread_safe = 1;
+  /* 1: the driver takes text through its W entries. */
+  SQLSMALLINT unicode_driver = 0;
+  std::mutex drv_lock;
+  /* The driver's ODBC version, 2 or 3. */
+  int32_t dodbc_ver = 0;
+
+  /* Later work adds fields here. */
+};
+
+/* Connection (SQLHDBC). */
+struct dm_hdbc_t : dm_handle_t {
+  static constexpr int kTag = SQL_HANDLE_DBC;
+
+  /* Link of the environment's connection list (or of the pool list). */
+  dm_hdbc_t *next = nullptr;
+  dm_henv_t *henv = nullptr;
+  /* The driver's connection handle; kept across disconnect. */
+  SQLHDBC dhdbc = nullptr;
+  /* NULL while no driver was ever loaded for this connection. */
+  dm_drvenv_t *drvenv = nullptr;
+  dm_hstmt_t *hstmt = nullptr;  /* statements, newest first */
+  dm_hdesc_t *hdesc = nullptr;  /* explicit descriptors, newest first */
+  int32_t state = DBC_ALLOCATED;
+  /* Nonzero while a call on the connection is between its checks and its
+   * exit (tested and set under duzavo_global_lock). */
+  SQLSMALLINT busy = 0;
+
+  /* Later work adds fields here. */
+};
+
+/* Statement (SQLHSTMT). */
+struct dm_hstmt_t : dm_handle_t {
+  static constexpr int kTag = SQL_HANDLE_STMT;
+
+  dm_hstmt_t *next = nullptr;   /* link of the connection's list */
+  dm_hdbc_t *hdbc = nullptr;    /* never NULL for a valid statement */
+  SQLHSTMT dhstmt = nullptr;    /* the driver's statement handle */
+  int32_t state = STMT_ALLOCATED;
+  int32_t cursor_state = CURSOR_NONE;
+  int32_t prepared = 0;
+  /* Function index of the call that returned SQL_STILL_EXECUTING, or 0. */
+  int32_t asyn_on = 0;
+  /* Function index of the call that returned SQL_NEED_DATA, or 0. */
+  int32_t need_on = 0;
+  int32_t busy = 0;
+  /* Set when a conversion slot was taken since the slots were freed. */
+  int32_t vars_inserted = 0;
+
+  /* Later work adds fields here. */
+};
+
+/* Descriptor (SQLHDESC), implicit (owned by a statement) or explicit. */
+struct dm_hdesc_t : dm_handle_t {
+  static constexpr int kTag = SQL_HANDLE_DESC;
+
+  dm_hdesc_t *next = nullptr;   /* link of the connection's list */
+  dm_hdbc_t *hdbc = nullptr;    /* never NULL for a valid descriptor */
+  SQLHDESC dhdesc = nullptr;    /* the driver's descriptor handle */
+  dm_hstmt_t *hstmt = nullptr;  /* owner of an implicit descriptor */
+  SQLSMALLINT busy = 0;
+
+  /* Later work adds fields here. */
+};
+
+/* ------------------------------------------------------------------------
+ * The live-handle registry.  All three run under duzavo_global_lock.
+ * --------------------------------------------------------------------- */
+extern "C" {
+/* Records h as a live handle of the type; 0, or -1 without memory. */
+int _duzavo_handle_register(void *h, int type);
+/* Forgets h; nothing happens when it is not registered. */
+void _duzavo_handle_unregister(void *h);
+/* The type of the live handle h, or 0 when h is not one. */
+int _duzavo_handle_type(const void *h);
+}
+
+/*
+ * dm_check<H>(p): p as a live record of type H, or NULL.  A statement or
+ * descriptor must also have its connection.  Caller holds the lock.
+ */
+template <class H>
+inline H *dm_check(const void *p) {
+  if (p == nullptr || _duzavo_handle_type(p) != H::kTag) return nullptr;
+  H *h = static_cast<H *>(const_cast<void *>(p));
+  if constexpr (H::kTag == SQL_HANDLE_STMT || H::kTag == SQL_HANDLE_DESC) {
+    if (h->hdbc == nullptr) return nullptr;
+  }
+  return h;
+}
+
+/* Any live handle as its head, for a handle type 1 to 4 (the way the
+ * diagnostic functions take handles); NULL when p is not one. */
+dm_handle_t *dm_check_any(int type, const void *p);
+
+/*
+ * True while another call is inside h (busy flag or a call such as
+ * SQLCancel running without it); free calls refuse such a handle.
+ */
+template <class H>
+inline bool dm_handle_in_call(const H *h) {
+  return h->busy != 0 || h->unlocked_calls != 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Posting and clearing diagnostics on a handle.
+ * --------------------------------------------------------------------- */
+extern "C" {
+/* Pushes a record of the code (en_...) onto the handle's list. */
+void _duzavo_post_error(dm_handle_t *h, int code);
+/* The same with an own message text, which the record copies. */
+void _duzavo_post_error_msg(dm_handle_t *h, int code, const char *msg);
+/* Frees the handle's records and its cached driver record. */
+void _duzavo_clear_diag_slow(dm_handle_t *h);
+/* Number of the driver manager's records on the handle. */
+int _duzavo_diag_count(dm_handle_t *h);
+}
+
+/* Shorthand used by every body. */
+#define PUSHSQLERR(h, code) _duzavo_post_error((h), (code))
+
+/*
+ * Clears the handle's diagnostics, last return code and diagnostic cursor
+ * (the clearing step of an entry, and every destructor).  Without records
+ * it costs two stores and touches no lock.  Caller holds the process-wide
+ * lock.
+ */
+inline void _duzavo_clear_diag(dm_handle_t *h) {
+  if (h->herr.load(std::memory_order_acquire) != nullptr || h->drvrec)
+    _duzavo_clear_diag_slow(h);
+  h->rc = SQL_SUCCESS;
+  h->err_rec = 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Calling a driver.
+ * --------------------------------------------------------------------- */
+extern "C" {
+/* The driver's entry for function index fn (1 to 153) through the
+ * connection's per-driver environment, or NULL (dlproc.cpp). */
+void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn);
+}
+
+/*
+ * Runs one driver call, under the per-driver mutex when the driver is not
+ * thread-safe:  rc = dm_drv_call(de, [&] { return fn(dh, ...); });
+ * Nothing else may happen while the mutex is held.
+ */
+template <class F>
+inline auto dm_drv_call(dm_drvenv_t *de, F &&f) -> decltype(f()) {
+  if (de != nullptr && !de->thread_safe) {
+    std::lock_guard<std::mutex> g(de->drv_lock);
+    return f();
+  }
+  return f();
+}
+
+/* True when a caller of this mode and the driver differ in text width. */
+inline bool dm_widths_differ(const dm_drvenv_t *de, char mode) {
+  bool unicode = de != nullptr && de->unicode_driver;
+  return (mode == 'W') != unicode;
+}
+
+/* ------------------------------------------------------------------------
+ * Bodies and hooks.  Definitions marked (stub) are weak placeholders in
+ * vuri/alloc_stubs.cpp, vuri/stmt_hooks.cpp and vuri/env_hooks.cpp; the
+ * module that owns the function defines it in its own file, which then
+ * takes precedence.
+ * --------------------------------------------------------------------- */
+extern "C" {
+
+/* Environments (henv.cpp). */
+SQLRETURN SQLAllocEnv_Internal(SQLHENV *phenv, int version);
+SQLRETURN SQLAllocHandle_Internal(SQLSMALLINT type, SQLHANDLE input,
+                                  SQLHANDLE *output);
+SQLRETURN SQLFreeEnv_Internal(SQLHENV henv);
+SQLRETURN _SQLFreeHandle_ENV(SQLSMALLINT type, SQLHANDLE handle);
+SQLRETURN SQLSetEnvAttr_Internal(dm_henv_t *env, SQLINTEGER attr,
+                                 SQLPOINTER value);
+SQLRETURN SQLGetEnvAttr_Internal(dm_henv_t *env, SQLINTEGER attr,
+                                 SQLPOINTER value, SQLINTEGER buflen,
+                                 SQLINTEGER *plen);
+
+/* Tracing switches at the first and the last environment (stub). */
+void _duzavo_env_settracing(dm_henv_t *env);
+void _duzavo_env_stoptracing(void);
+
+/* Connection constructor, run under the lock (stub). */
+SQLRETURN SQLAllocConnect_Internal(dm_henv_t *env, SQLHDBC *phdbc);
+/* Statement constructor, run under the lock (stub). */
+SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt);
+/* Descriptor branch of SQLAllocHandle, run under the lock (stub). */
+SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc);
+/* SQLFreeHandle for a connection, statement, descriptor: each a full
+ * entry of its own, taking the lock itself (stub). */
+SQLRETURN _SQLFreeHandle_DBC(SQLSMALLINT type, SQLHANDLE handle);
+SQLRETURN _SQLFreeHandle_STMT(SQLSMALLINT type, SQLHANDLE handle);
+SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle);
+/* Disconnects and frees an idle pool entry (stub). */
+void _duzavo_pool_drop_conn(dm_hdbc_t *entry, dm_hdbc_t *prev);
+
+/* Statement entry hooks (stub): free the conversion slots; widen the
+ * recorded wide column bindings after a good fetch. */
+void _duzavo_FreeStmtVars(dm_hstmt_t *stmt);
+void _duzavo_ConvBindData(dm_hstmt_t *stmt);
+
+/* Diagnostic retrieval (diag.cpp). */
+SQLRETURN _duzavo_sqlerror(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt,
+                           SQLPOINTER sqlstate, SQLINTEGER *native,
+                           SQLPOINTER msg, SQLSMALLINT size,
+                           SQLSMALLINT *plen, int del, char mode);
+SQLRETURN SQLGetDiagRec_Internal(SQLSMALLINT type, SQLHANDLE handle,
+                                 SQLSMALLINT recnum, SQLPOINTER sqlstate,
+                                 SQLINTEGER *native, SQLPOINTER msg,
+                                 SQLSMALLINT size, SQLSMALLINT *plen,
+                                 char mode);
+SQLRETURN SQLGetDiagField_Internal(SQLSMALLINT type, SQLHANDLE handle,
+                                   SQLSMALLINT recnum, SQLSMALLINT field,
+                                   SQLPOINTER value, SQLSMALLINT buflen,
+                                   SQLSMALLINT *plen, char mode);
+/* Frees a cached driver record (diag.cpp). */
+void _duzavo_free_drvrec(dm_drvrec_t *rec);
+
+}  // extern "C"
+
+#endif /* VURI_VURI_H */
