@@ -11,6 +11,9 @@
 //   {BANNER}  the build's first line     {CONNECT}  its connect label
 //   {ROOT}    the fixture's folder       {W}        "W" for the Unicode
 //   {DMVER}, {DRIVER}  see NormaliseOutput()        test driver, else ""
+#include <string.h>
+
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -379,6 +382,89 @@ const bool registered = [] {
   }
   return true;
 }();
+
+// --- Dialogues ------------------------------------------------------------
+
+// Writes the user's odbc.ini with the scripted test driver as "Test"
+// (besides `more`) and returns the child environment that scripts it.
+class VelktestDialogue : public ConfigFixture {
+ protected:
+  std::vector<std::string> TestDriver(const std::string &script, const std::string &more = "") {
+    WriteFile(root() + "/driver.script", std::string(kInfo) + script);
+    WriteFile(user_ini(), "[ODBC Data Sources]\nTest = test driver\n" + more +
+                              "\n[Test]\nDriver = " VURI_VELKTEST_VTD_DIR
+                              "/libvelktest_vtd_narrow3.so\n");
+    return {"VELKTEST_VTD_SCRIPT=" + root() + "/driver.script"};
+  }
+};
+
+// Each prompt shows on a pipe before the program waits for input: the
+// next line is typed only once the prompt is there.
+TEST_F(VelktestDialogue, DISABLED_PromptsShowBeforeEachRead) {
+  std::vector<std::string> env = TestDriver(kOneRow);
+  for (const auto &build : VelktestBuilds()) {
+    SCOPED_TRACE(build.name);
+    Child child(build.path, {}, env);
+    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.out();
+    child.Send("?\n");
+    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.out();
+    child.Send("DSN=Test\n");
+    ASSERT_TRUE(child.WaitFor(kSql)) << child.out();
+    child.Send("select 1\n");
+    ASSERT_TRUE(child.WaitFor(std::string(kOneRowOut) + Summary(1, 1) + kSql)) << child.out();
+    child.Send("quit\n");
+    ProgramResult r = child.Finish();
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(r.out.size() - strlen(kBye), r.out.rfind(kBye));
+  }
+}
+
+// "environment" lists the process environment on standard error, one
+// "%03d: [%s]" line each, numbered from 0.
+TEST_F(VelktestDialogue, DISABLED_EnvironmentCommand) {
+  std::vector<std::string> env = TestDriver(kOneRow);
+  env.push_back("VELKTEST_MARK=on");
+  for (const auto &build : VelktestBuilds()) {
+    SCOPED_TRACE(build.name);
+    ProgramResult r = RunProgram(build.path, {"DSN=Test"}, "environment\nquit\n", env);
+    EXPECT_EQ(0, r.status);
+    std::istringstream lines(r.err);
+    std::string line;
+    int n = 0;
+    bool marked = false;
+    while (std::getline(lines, line)) {
+      char index[8];
+      snprintf(index, sizeof(index), "%03d: [", n++);
+      EXPECT_EQ(0u, line.find(index)) << line;
+      EXPECT_EQ(']', line.back()) << line;
+      marked |= line.substr(strlen(index)) == "VELKTEST_MARK=on]";
+    }
+    EXPECT_TRUE(marked) << r.err;
+    EXPECT_GT(n, 3);
+  }
+}
+
+// A data source name longer than the 33-character buffer is listed cut,
+// bounded by the buffer, with nothing after it but the padding.
+TEST_F(VelktestDialogue, DISABLED_LongDataSourceNameIsBounded) {
+  const std::string name = "A_data_source_with_a_name_of_40_bytes_xx";
+  ASSERT_EQ(40u, name.size());
+  TestDriver("", name + " = long one\n");
+  for (const auto &build : VelktestBuilds()) {
+    SCOPED_TRACE(build.name);
+    ProgramResult r = RunProgram(build.path, {}, "?\nquit\n");
+    EXPECT_EQ(0, r.status);
+    size_t at = r.err.find("\nA_data");
+    ASSERT_NE(std::string::npos, at) << r.err;
+    std::string line = r.err.substr(at + 1, r.err.find('\n', at + 1) - at - 1);
+    // 32 characters (a terminated copy) or all 33 of the buffer, and the
+    // description right after them: nothing read beyond the buffer.
+    size_t shown = line.find(' ');
+    ASSERT_TRUE(shown == 32 || shown == 33) << line;
+    EXPECT_EQ(name.substr(0, shown), line.substr(0, shown));
+    EXPECT_EQ(shown, line.find(" | long one")) << line;
+  }
+}
 
 }  // namespace
 }  // namespace vuri_test
