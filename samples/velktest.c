@@ -271,7 +271,7 @@ static int ODBC_Connect(const char *arg) {
 
 /*
 ** Display width of a result column by its SQL type.  A type the table does
-** not list has width 0 and is not shown.
+** not list is not shown at all.
 */
 enum { W_SIZE, W_SIZE_PLUS_1, W_SIZE_PLUS_2, W_FIXED, W_TIMESTAMP, W_SIZE_TIMES_2 };
 
@@ -297,22 +297,24 @@ static const struct {
   {SQL_BINARY, W_SIZE_TIMES_2, 0},
 };
 
-/* Widths are unsigned; a size near the top of its range saturates, and
-** the caller caps the result at MAX_WIDTH anyway. */
-static SQLULEN display_width(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits) {
+/* Sets *width for a type the table lists and returns 1; returns 0 for any
+** other type.  Widths are unsigned; a size near the top of its range
+** saturates, and the caller caps the result at MAX_WIDTH anyway. */
+static int display_width(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, SQLULEN *width) {
   const SQLULEN top = (SQLULEN)-1;
   size_t i;
 
   for (i = 0; i < sizeof(width_rules) / sizeof(width_rules[0]); i++) {
     if (width_rules[i].type != type) continue;
     switch (width_rules[i].rule) {
-      case W_SIZE: return size;
-      case W_SIZE_PLUS_1: return size > top - 1 ? top : size + 1;
-      case W_SIZE_PLUS_2: return size > top - 2 ? top : size + 2;
-      case W_FIXED: return width_rules[i].fixed;
-      case W_TIMESTAMP: return digits > 0 ? (SQLULEN)digits + 20 : 19;
-      case W_SIZE_TIMES_2: return size > top / 2 ? top : size * 2;
+      case W_SIZE: *width = size; break;
+      case W_SIZE_PLUS_1: *width = size > top - 1 ? top : size + 1; break;
+      case W_SIZE_PLUS_2: *width = size > top - 2 ? top : size + 2; break;
+      case W_FIXED: *width = width_rules[i].fixed; break;
+      case W_TIMESTAMP: *width = digits > 0 ? (SQLULEN)digits + 20 : 19; break;
+      case W_SIZE_TIMES_2: *width = size > top / 2 ? top : size * 2; break;
     }
+    return 1;
   }
   return 0;
 }
@@ -363,8 +365,7 @@ static void show_results(void) {
         SQLCloseCursor(hstmt);
         return;
       }
-      w = display_width(type, size, digits);
-      if (w == 0) {
+      if (!display_width(type, size, digits, &w)) {
         width[col] = 0;
         continue;
       }

@@ -149,6 +149,7 @@ std::vector<Scenario> DriverScenarios() {
       {"TS0 TYPE_TIMESTAMP 19 0", 19}, {"L LONGVARCHAR 100000", 30},
       {"B BIT 1", 1},                {"BIN BINARY 2", 4},
       {"G GUID 36", 36},             {"WIDE_NAME WVARCHAR 4", 9},
+      {"EMPTY VARCHAR 0", 5},
   };
   std::string width_cols, width_row, width_head, width_dash, width_stars;
   for (const auto &w : widths) {
