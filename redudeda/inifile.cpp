@@ -527,7 +527,11 @@ int cfg_init_mode(cfg_t **out, const char *path, int create, mode_t mode) {
   return 0;
 }
 
+// A bare logical name: the file name alone, all lower or all upper case,
+// with or without the leading dot of the user's hidden file (drivers ask
+// for ".odbc.ini").  Anything with a folder in it is a path.
 bool is_name(const char *name, const char *lower, const char *upper) {
+  if (name[0] == '.') name++;
   return strcmp(name, lower) == 0 || strcmp(name, upper) == 0;
 }
 

@@ -145,11 +145,13 @@ int _duzavo_cfg_write(cfg_t *cfg, const char *section, const char *key,
  * file stays whole and the image stays modified: -1. */
 int _duzavo_cfg_commit(cfg_t *cfg);
 
-/* Opens an image by logical name: exactly "odbc.ini" or "ODBC.INI" means
- * the odbc.ini of the current scope, exactly "odbcinst.ini" or
- * "ODBCINST.INI" the odbcinst.ini (_davovur_getinifile); any other name is
- * a path, which without create must be readable.  The user's own files
- * are created 0600. */
+/* Opens an image by logical name: exactly "odbc.ini" or "ODBC.INI" (or
+ * the same with a leading dot, ".odbc.ini") means the odbc.ini of the
+ * current scope, "odbcinst.ini" or "ODBCINST.INI" (or ".odbcinst.ini") the
+ * odbcinst.ini (_davovur_getinifile); any other name, and every name with
+ * a '/', is a path, which without create must be readable.  So a file data
+ * source path is never taken for a configuration file.  The user's own
+ * files are created 0600. */
 int _duzavo_cfg_search_init(cfg_t **out, const char *name, int create);
 
 /* Lists into buf (size >= 1) the names of all headers, or the keys of one

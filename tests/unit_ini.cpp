@@ -529,9 +529,12 @@ TEST_F(IniTest, OnlyBareLogicalNamesMeanTheConfigurationFiles) {
       {"ODBC.INI", "u", "user"},
       {"odbcinst.ini", "i", "inst"},
       {"ODBCINST.INI", "i", "inst"},
+      {".odbc.ini", "u", "user"},  // as drivers ask for it
+      {".odbcinst.ini", "i", "inst"},
       {dsn, "ODBC", "filedsn"},  // a path that merely contains odbc.ini
       {"Odbc.ini", nullptr, nullptr},
       {"x/odbc.ini", nullptr, nullptr},
+      {"my.odbc.ini", nullptr, nullptr},
   };
   for (auto &c : cases) {
     cfg_t *cfg = nullptr;

@@ -1,0 +1,385 @@
+// The installer API as applications and drivers call it: the one-call
+// configuration mode, user and system scope, defaults, lists, the error
+// stack, file data sources and data source names.
+#include <dlfcn.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "odbcinst.h"
+#include "support/fixture.h"
+
+// The installer's error stack, read the way drivers read it.
+extern "C" short numerrors;
+extern "C" int ierror[8];
+
+namespace {
+
+using vuri_test::FileExists;
+using vuri_test::ReadFile;
+using vuri_test::WriteFile;
+
+std::vector<int> Errors() {
+  std::vector<int> codes;
+  for (int i = 0; i <= numerrors && i < 8; i++) codes.push_back(ierror[i]);
+  return codes;
+}
+
+UWORD Mode() {
+  UWORD mode = 99;
+  EXPECT_TRUE(SQLGetConfigMode(&mode));
+  return mode;
+}
+
+class InstallerTest : public vuri_test::ConfigFixture {
+ protected:
+  void TearDown() override {
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+    ConfigFixture::TearDown();
+  }
+  // One profile read in the given mode, with the buffer's old contents
+  // "old"; the codes it pushed are kept in errors.
+  std::string Read(UWORD mode, const char *section, const char *key, const char *def,
+                   int *result, const char *file = "odbc.ini", int size = 64) {
+    EXPECT_TRUE(SQLSetConfigMode(mode));
+    std::vector<char> buf(size + 1, '\0');
+    strcpy(buf.data(), "old");
+    *result = SQLGetPrivateProfileString(section, key, def, buf.data(), size, file);
+    errors = Errors();
+    EXPECT_EQ(Mode(), ODBC_BOTH_DSN) << "the mode lasts one call";
+    return std::string(buf.data());
+  }
+  std::vector<int> errors;
+};
+
+// ---- Reading ----
+
+TEST_F(InstallerTest, ScopesAndDefaultsOfProfileReads) {
+  struct {
+    const char *name;
+    bool user_file, user_key, sys_key;
+    UWORD mode;
+    const char *file;
+    const char *def;
+    int result;
+    const char *value;
+    std::vector<int> codes;
+  } cases[] = {
+      {"both: the user's value first", true, true, true, ODBC_BOTH_DSN, "odbc.ini", "", 4, "user", {}},
+      {"both: system when the user lacks it", true, false, true, ODBC_BOTH_DSN, "odbc.ini", "", 3, "sys", {}},
+      {"both: a default keeps the system file unread", true, false, true, ODBC_BOTH_DSN, "odbc.ini", "d", 1,
+       "d", {}},
+      {"both: no user file", false, false, true, ODBC_BOTH_DSN, "odbc.ini", "", 3, "sys", {}},
+      {"both: nowhere", true, false, false, ODBC_BOTH_DSN, "odbc.ini", "", 0, "", {}},
+      {"user only", true, false, true, ODBC_USER_DSN, "odbc.ini", "", 0, "", {}},
+      {"user: no file, named", false, false, true, ODBC_USER_DSN, "odbc.ini", "", 0, "",
+       {ODBC_ERROR_INVALID_PATH}},
+      {"both: a path is read in both scopes", false, false, false, ODBC_BOTH_DSN,
+       "/nonexistent/x.ini", "", 0, "", {ODBC_ERROR_INVALID_PATH}},
+      {"user: no file leaves the buffer", false, false, true, ODBC_USER_DSN, nullptr, "", 0, "old", {}},
+      {"system only", true, true, true, ODBC_SYSTEM_DSN, nullptr, "", 3, "sys", {}},
+      {"one space reads as empty", true, false, false, ODBC_USER_DSN, "odbc.ini", " ", 0, "", {}},
+  };
+  for (auto &c : cases) {
+    unlink(user_ini().c_str());
+    if (c.user_file) WriteFile(user_ini(), c.user_key ? "[dsn]\nkey=user\n" : "[dsn]\n");
+    WriteFile(sys_ini(), c.sys_key ? "[dsn]\nkey=sys\n" : "[dsn]\n");
+    int result = -1;
+    EXPECT_EQ(Read(c.mode, "dsn", "key", c.def, &result, c.file), c.value) << c.name;
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(errors, c.codes) << c.name;
+  }
+}
+
+TEST_F(InstallerTest, MissingFilesBuffersAndExactFits) {
+  int result;
+  // A plain path that does not exist: the default as given, and the code.
+  std::string none = root() + "/none.ini";
+  EXPECT_EQ(Read(ODBC_USER_DSN, "s", "k", " ", &result, none.c_str()), " ");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(errors, std::vector<int>{ODBC_ERROR_INVALID_PATH});
+  // A value of exactly size-1 bytes comes whole and is reported.
+  WriteFile(user_ini(), "[s]\nk=abcd\nlong=abcdefgh\n");
+  EXPECT_EQ(Read(ODBC_USER_DSN, "s", "k", "", &result, "odbc.ini", 5), "abcd");
+  EXPECT_EQ(result, 4);
+  EXPECT_EQ(errors, std::vector<int>{ODBC_ERROR_INVALID_BUFF_LEN});
+  EXPECT_EQ(Read(ODBC_USER_DSN, "s", "long", "", &result, "odbc.ini", 5), "abcd");
+  EXPECT_EQ(errors, std::vector<int>{ODBC_ERROR_INVALID_BUFF_LEN});
+  // Values come raw, quotes kept.
+  WriteFile(user_ini(), "[s]\nk = \"a;b\"\n");
+  EXPECT_EQ(Read(ODBC_USER_DSN, "s", "k", "", &result), "\"a;b\"");
+}
+
+TEST_F(InstallerTest, ModeIsResetAfterEveryCallAndErrorsAreReported) {
+  WriteFile(user_ini(), "");
+  WriteFile(sys_ini(), "");
+  char buf[16];
+  struct {
+    const char *name;
+    std::function<long()> call;
+    long result;
+    std::vector<int> codes;
+  } cases[] = {
+      {"read", [&] { return (long)SQLGetPrivateProfileString("s", "k", "", buf, 16, "odbc.ini"); },
+       0, {}},
+      {"NULL buffer", [&] { return (long)SQLGetPrivateProfileString("s", "k", "", nullptr, 16, nullptr); },
+       0, {ODBC_ERROR_INVALID_BUFF_LEN}},
+      {"size 0", [&] { return (long)SQLGetPrivateProfileString("s", "k", "", buf, 0, nullptr); },
+       0, {ODBC_ERROR_INVALID_BUFF_LEN}},
+      {"NULL default", [&] { return (long)SQLGetPrivateProfileString("s", "k", nullptr, buf, 16, nullptr); },
+       0, {ODBC_ERROR_GENERAL_ERR}},
+      {"write", [&] { return (long)SQLWritePrivateProfileString("s", "k", "v", "odbc.ini"); },
+       1, {}},
+      {"write without section", [&] { return (long)SQLWritePrivateProfileString("", "k", "v", "odbc.ini"); },
+       0, {ODBC_ERROR_INVALID_REQUEST_TYPE}},
+      {"write a line end", [&] { return (long)SQLWritePrivateProfileString("s", "k", "v\n[x]", "odbc.ini"); },
+       0, {ODBC_ERROR_INVALID_KEYWORD_VALUE}},
+      {"write an '=' into a key", [&] { return (long)SQLWritePrivateProfileString("s", "a=b", "v", "odbc.ini"); },
+       0, {ODBC_ERROR_INVALID_KEYWORD_VALUE}},
+  };
+  for (UWORD mode : {ODBC_USER_DSN, ODBC_SYSTEM_DSN}) {
+    for (auto &c : cases) {
+      ASSERT_TRUE(SQLSetConfigMode(mode));
+      EXPECT_EQ(c.call(), c.result) << c.name << " mode " << mode;
+      std::vector<int> codes = Errors();
+      EXPECT_EQ(Mode(), ODBC_BOTH_DSN) << c.name;
+      EXPECT_EQ(codes, c.codes) << c.name << " mode " << mode;
+    }
+  }
+  // Injected text never reached a file.
+  EXPECT_EQ(ReadFile(user_ini()), "[s]\nk = v\n");
+  EXPECT_EQ(ReadFile(sys_ini()), "[s]\nk = v\n");
+}
+
+TEST_F(InstallerTest, ConfigModeCalls) {
+  ASSERT_TRUE(SQLSetConfigMode(ODBC_SYSTEM_DSN));
+  EXPECT_FALSE(SQLSetConfigMode(3));
+  EXPECT_EQ(Errors(), std::vector<int>{ODBC_ERROR_INVALID_PARAM_SEQUENCE});
+  EXPECT_EQ(Mode(), ODBC_SYSTEM_DSN);
+  EXPECT_FALSE(SQLGetConfigMode(nullptr));
+  EXPECT_EQ(Errors(), std::vector<int>{ODBC_ERROR_OUT_OF_MEM});
+}
+
+// ---- Lists ----
+
+TEST_F(InstallerTest, ListsOfSectionsAndKeysNarrowAndWide) {
+  WriteFile(user_ini(), "[A]\nk1=1\nk2=2\n[BC]\n");
+  char buf[16];
+  memset(buf, 'X', sizeof(buf));
+  EXPECT_EQ(SQLGetPrivateProfileString(nullptr, nullptr, "", buf, 10, "odbc.ini"), 5);
+  EXPECT_EQ(std::string(buf, 6), std::string("A\0BC\0\0", 6));
+  EXPECT_EQ(SQLGetPrivateProfileString("a", "", "", buf, 10, "odbc.ini"), 6);
+  EXPECT_EQ(std::string(buf, 7), std::string("k1\0k2\0\0", 7));
+  EXPECT_TRUE(Errors().empty());
+  // Cut lists still end in two zero bytes and report the cut.
+  memset(buf, 'X', sizeof(buf));
+  EXPECT_EQ(SQLGetPrivateProfileString("", nullptr, "", buf, 5, "odbc.ini"), 4);
+  EXPECT_EQ(std::string(buf, 6), std::string("A\0B\0\0X", 6));
+  EXPECT_EQ(Errors(), std::vector<int>{ODBC_ERROR_INVALID_BUFF_LEN});
+
+  // Wide: names and terminators, the result counting characters plus one.
+  SQLWCHAR w[16];
+  for (SQLWCHAR &c : w) c = 'X';
+  EXPECT_EQ(SQLGetPrivateProfileStringW(nullptr, nullptr, L"", w, 10, L"odbc.ini"), 4);
+  EXPECT_EQ(std::wstring(w, 6), std::wstring(L"A\0BC\0\0", 6));
+  for (SQLWCHAR &c : w) c = 'X';
+  EXPECT_EQ(SQLGetPrivateProfileStringW(L"A", nullptr, L"", w, 4, L"odbc.ini"), 3);
+  EXPECT_EQ(std::wstring(w, 5), std::wstring(L"k1\0\0X", 5));
+  EXPECT_EQ(Errors(), std::vector<int>{ODBC_ERROR_INVALID_BUFF_LEN});
+}
+
+// ---- Writing ----
+
+TEST_F(InstallerTest, WritesGoToTheScopeOfTheMode) {
+  ASSERT_TRUE(SQLSetConfigMode(ODBC_USER_DSN));
+  ASSERT_TRUE(SQLWritePrivateProfileString("u", "PWD", "secret", nullptr));
+  ASSERT_TRUE(SQLSetConfigMode(ODBC_SYSTEM_DSN));
+  ASSERT_TRUE(SQLWritePrivateProfileString("s", "k", "v", nullptr));
+  ASSERT_TRUE(SQLWritePrivateProfileString("b", "k", "v", nullptr));  // BOTH: the user's
+  EXPECT_EQ(ReadFile(user_ini()), "[u]\nPWD = secret\n\n[b]\nk = v\n");
+  EXPECT_EQ(ReadFile(sys_ini()), "[s]\nk = v\n");
+  struct stat st;
+  ASSERT_EQ(stat(user_ini().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the user's file may hold passwords";
+  // Deleting a key, then a section whatever value is given.
+  ASSERT_TRUE(SQLWritePrivateProfileString("u", "PWD", nullptr, "odbc.ini"));
+  ASSERT_TRUE(SQLWritePrivateProfileString("b", nullptr, "ignored", "odbc.ini"));
+  EXPECT_EQ(ReadFile(user_ini()), "[u]\n");
+}
+
+TEST_F(InstallerTest, BothModeFallsBackToTheSystemWhenTheUserFileCannotBeWritten) {
+  SetEnv("ODBCINI", (root() + "/nofolder/x.ini").c_str());
+  SetEnv("HOME", (root() + "/nofolder").c_str());
+  ASSERT_TRUE(SQLWritePrivateProfileString("s", "k", "v", "odbc.ini"));
+  EXPECT_TRUE(Errors().empty()) << "the failed user attempt leaves no code";
+  EXPECT_EQ(ReadFile(sys_ini()), "[s]\nk = v\n");
+}
+
+TEST_F(InstallerTest, WideTextIsStoredAsUtf8) {
+  ASSERT_TRUE(SQLWritePrivateProfileStringW(L"dsn", L"Description", L"caf\xE9 \x20AC", L"odbc.ini"));
+  EXPECT_EQ(ReadFile(user_ini()), "[dsn]\nDescription = caf\xC3\xA9 \xE2\x82\xAC\n");
+  SQLWCHAR w[32];
+  EXPECT_EQ(SQLGetPrivateProfileStringW(L"dsn", L"Description", L"", w, 32, L"odbc.ini"), 6);
+  EXPECT_EQ(std::wstring(w), L"caf\xE9 \x20AC");
+  // Cut to the wide buffer, terminated, and reported.
+  SQLWCHAR small[5] = {'X', 'X', 'X', 'X', 'X'};
+  EXPECT_EQ(SQLGetPrivateProfileStringW(L"dsn", L"Description", L"", small, 4, L"odbc.ini"), 6);
+  EXPECT_EQ(std::wstring(small), L"caf");
+  EXPECT_EQ(small[4], 'X');
+  EXPECT_EQ(Errors(), std::vector<int>{ODBC_ERROR_INVALID_BUFF_LEN});
+}
+
+TEST_F(InstallerTest, KeywordValues) {
+  ASSERT_TRUE(SQLSetKeywordValue("dsn", "Server", "db1"));
+  char buf[32];
+  int len = 0;
+  EXPECT_TRUE(SQLGetKeywordValue("dsn", "Server", buf, sizeof(buf), &len));
+  EXPECT_STREQ(buf, "db1");
+  EXPECT_EQ(len, 3);
+  EXPECT_FALSE(SQLGetKeywordValue("dsn", "Port", buf, sizeof(buf), nullptr));
+  ASSERT_TRUE(SQLSetKeywordValueW(L"dsn", L"Port", L"5432"));
+  SQLWCHAR w[32];
+  EXPECT_TRUE(SQLGetKeywordValueW(L"dsn", L"Port", w, 32, &len));
+  EXPECT_EQ(std::wstring(w), L"5432");
+  EXPECT_EQ(len, 4);
+}
+
+// ---- File data sources ----
+
+TEST_F(InstallerTest, FileDataSources) {
+  ASSERT_TRUE(SQLWriteFileDSN("sales", "ODBC", "DRIVER", "SQLite"));
+  ASSERT_TRUE(SQLWriteFileDSN("sales", "ODBC", "UID", "me"));
+  EXPECT_EQ(ReadFile(dsndir() + "/sales.dsn"), "[ODBC]\nDRIVER = SQLite\nUID    = me\n");
+  char buf[64];
+  WORD len = 0;
+  EXPECT_TRUE(SQLReadFileDSN("sales", "ODBC", nullptr, buf, sizeof(buf), &len));
+  EXPECT_STREQ(buf, "DRIVER;UID;");
+  EXPECT_EQ(len, 11);
+  EXPECT_TRUE(SQLReadFileDSN("sales.dsn", "ODBC", "uid", buf, sizeof(buf), &len));
+  EXPECT_STREQ(buf, "me");
+  EXPECT_TRUE(SQLReadFileDSN("sales", "ODBC", "missing", buf, sizeof(buf), &len));
+  EXPECT_STREQ(buf, "");
+  EXPECT_TRUE(Errors().empty());
+  // Truncation: FALSE and the code.
+  EXPECT_FALSE(SQLReadFileDSN("sales", "ODBC", "DRIVER", buf, 4, &len));
+  EXPECT_STREQ(buf, "SQL");
+  EXPECT_EQ(Errors().back(), ODBC_ERROR_OUTPUT_STRING_TRUNCATED);
+  // A name that contains odbc.ini is a file data source like any other.
+  ASSERT_TRUE(SQLWriteFileDSN("odbc.ini", "ODBC", "DSN", "x"));
+  EXPECT_TRUE(FileExists(dsndir() + "/odbc.ini.dsn"));
+  EXPECT_FALSE(FileExists(user_ini()));
+
+  SQLWCHAR w[8];
+  EXPECT_TRUE(SQLReadFileDSNW(L"sales", L"ODBC", L"DRIVER", w, 8, &len));
+  EXPECT_EQ(std::wstring(w), L"SQLite");
+  EXPECT_EQ(len, 6);
+  EXPECT_FALSE(SQLReadFileDSNW(L"sales", L"ODBC", L"DRIVER", w, 3, &len));
+  EXPECT_EQ(Errors().back(), ODBC_ERROR_OUTPUT_STRING_TRUNCATED);
+  ASSERT_TRUE(SQLWriteFileDSNW(L"sales", L"ODBC", L"UID", nullptr));
+  EXPECT_EQ(ReadFile(dsndir() + "/sales.dsn"), "[ODBC]\nDRIVER = SQLite\n");
+}
+
+TEST_F(InstallerTest, FileDataSourceErrors) {
+  char buf[16];
+  WORD len = 7;
+  struct {
+    const char *name;
+    std::function<BOOL()> call;
+    int code;
+  } cases[] = {
+      {"NULL buffer", [&] { return SQLReadFileDSN("x", "ODBC", "k", nullptr, 16, &len); },
+       ODBC_ERROR_INVALID_BUFF_LEN},
+      {"size 0", [&] { return SQLReadFileDSN("x", "ODBC", "k", buf, 0, &len); },
+       ODBC_ERROR_INVALID_BUFF_LEN},
+      {"key without section", [&] { return SQLReadFileDSN("x", nullptr, "k", buf, 16, &len); },
+       ODBC_ERROR_INVALID_REQUEST_TYPE},
+      {"NULL name", [&] { return SQLReadFileDSN(nullptr, "ODBC", "k", buf, 16, &len); },
+       ODBC_ERROR_INVALID_PATH},
+      {"missing file", [&] { return SQLReadFileDSN("absent", "ODBC", "k", buf, 16, &len); },
+       ODBC_ERROR_INVALID_PATH},
+      {"write NULL name", [&] { return SQLWriteFileDSN(nullptr, "ODBC", "k", "v"); },
+       ODBC_ERROR_INVALID_PATH},
+      {"write without section", [&] { return SQLWriteFileDSN("x", nullptr, "k", "v"); },
+       ODBC_ERROR_INVALID_REQUEST_TYPE},
+  };
+  for (auto &c : cases) {
+    EXPECT_FALSE(c.call()) << c.name;
+    EXPECT_EQ(Errors(), std::vector<int>{c.code}) << c.name;
+  }
+  len = 7;
+  EXPECT_FALSE(SQLReadFileDSN("absent", "ODBC", nullptr, buf, 16, &len));
+  EXPECT_EQ(len, 0) << "a missing file gives the empty string";
+  EXPECT_STREQ(buf, "");
+}
+
+// ---- Data source names ----
+
+TEST_F(InstallerTest, ValidDataSourceNames) {
+  EXPECT_TRUE(SQLValidDSN(std::string(31, 'a').c_str()));
+  EXPECT_FALSE(SQLValidDSN(std::string(32, 'a').c_str()));
+  EXPECT_EQ(Errors(), std::vector<int>{ODBC_ERROR_GENERAL_ERR});
+  EXPECT_FALSE(SQLValidDSN(""));
+  EXPECT_FALSE(SQLValidDSN(nullptr));
+  EXPECT_EQ(Errors(), std::vector<int>{ODBC_ERROR_GENERAL_ERR});
+  for (char bad : std::string("[]{}(),;?*=!@\\")) {
+    std::string name = std::string("ab") + bad + "c";
+    std::wstring wname(name.begin(), name.end());
+    EXPECT_FALSE(SQLValidDSN(name.c_str())) << name;
+    EXPECT_TRUE(Errors().empty()) << name;
+    EXPECT_FALSE(SQLValidDSNW(wname.c_str())) << name;
+    EXPECT_FALSE(ValidDSN(name.c_str())) << name;
+    EXPECT_FALSE(ValidDSNW(wname.c_str())) << name;
+  }
+  EXPECT_TRUE(ValidDSN("a name with blanks"));
+  EXPECT_TRUE(SQLValidDSNW(L"caf\xE9"));
+  EXPECT_FALSE(SQLValidDSNW(std::wstring(32, L'a').c_str()));
+}
+
+// ---- Process-wide state ----
+
+TEST_F(InstallerTest, ConcurrentReadersAllSeeTheirValue) {
+  WriteFile(user_ini(), "[dsn]\nDriver=mine\n");
+  std::vector<std::thread> threads;
+  std::vector<int> good(4, 0);
+  for (int t = 0; t < 4; t++) {
+    threads.emplace_back([t, &good] {
+      char buf[32];
+      for (int i = 0; i < 200; i++) {
+        // Both modes give the same answer; they race on the mode only.
+        SQLSetConfigMode(i % 2 ? ODBC_USER_DSN : ODBC_BOTH_DSN);
+        if (SQLGetPrivateProfileString("dsn", "Driver", "", buf, sizeof(buf), "odbc.ini") == 4 &&
+            strcmp(buf, "mine") == 0)
+          good[t]++;
+      }
+    });
+  }
+  for (auto &th : threads) th.join();
+  for (int t = 0; t < 4; t++) EXPECT_EQ(good[t], 200);
+}
+
+TEST(InstallerExports, BothLibrariesExportTheInstallerApi) {
+  const char *names[] = {
+      "SQLGetPrivateProfileString", "SQLGetPrivateProfileStringW", "GetPrivateProfileString",
+      "SQLWritePrivateProfileString", "SQLWritePrivateProfileStringW",
+      "WritePrivateProfileString", "SQLGetKeywordValue", "SQLGetKeywordValueW",
+      "SQLSetKeywordValue", "SQLSetKeywordValueW", "SQLGetConfigMode", "SQLSetConfigMode",
+      "SQLReadFileDSN", "SQLReadFileDSNW", "SQLWriteFileDSN", "SQLWriteFileDSNW",
+      "SQLValidDSN", "SQLValidDSNW", "ValidDSN", "ValidDSNW", "configMode", "wSystemDSN",
+      "ierror", "errormsg", "numerrors", "_duzavo_check_for_string", "wcsncasecmp"};
+  for (const char *lib : {VURI_LIB_PATH, VURI_REDUDEDA_LIB_PATH}) {
+    void *h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    for (const char *name : names) EXPECT_NE(dlsym(h, name), nullptr) << lib << " " << name;
+    // Internals stay hidden.
+    EXPECT_EQ(dlsym(h, "_duzavo_cfg_init"), nullptr) << lib;
+    dlclose(h);
+  }
+}
+
+}  // namespace
