@@ -35,10 +35,10 @@ char *__duzavo_cfg_skipwhite(char *s) {
   return s;
 }
 
-// Removes trailing white space (isspace); returns the last character kept,
-// or NULL when the string is or becomes empty.
-char *rtrim(char *s) {
-  size_t n = strlen(s);
+// Removes trailing white space (isspace) from the n bytes at s, which end
+// the string; returns the last character kept, or NULL when the string is
+// or becomes empty.
+char *rtrim_n(char *s, size_t n) {
   while (n > 0 && isspace((unsigned char)s[n - 1])) s[--n] = '\0';
   return n > 0 ? s + n - 1 : nullptr;
 }
@@ -240,10 +240,10 @@ void delete_entries(cfg_t *cfg, size_t from, size_t to) {
 // ---- Parser ----
 
 // Finds the next non-empty line from *pos, ends it with a zero byte and
-// trims it; returns its start, or NULL when the text is used up.  A zero
-// byte inside the file ends the line's text; the rest of that line is
-// passed over.
-char *__duzavo_cfg_getline(cfg_t *cfg, size_t *pos) {
+// trims it; returns its start and its length in *len, or NULL when the
+// text is used up.  A zero byte inside the file ends the line's text; the
+// rest of that line is passed over.
+char *__duzavo_cfg_getline(cfg_t *cfg, size_t *pos, size_t *len) {
   char *text = cfg->text;
   size_t end = cfg->text_size;
   for (;;) {
@@ -253,17 +253,21 @@ char *__duzavo_cfg_getline(cfg_t *cfg, size_t *pos) {
       *pos = end;
       return nullptr;
     }
-    char *start = text + p;
-    while (p < end && !is_eol(text[p])) p++;
+    size_t start = p, stop = SIZE_MAX;  // stop: the first zero byte
+    for (; p < end && !is_eol(text[p]); p++)
+      if (text[p] == '\0' && stop == SIZE_MAX) stop = p;
+    size_t n = (stop == SIZE_MAX ? p : stop) - start;
     if (p < end) {
       text[p] = '\0';
       *pos = p + 1;
-      size_t n = strlen(start);
-      while (n > 0 && is_blank(start[n - 1])) start[--n] = '\0';
+      while (n > 0 && is_blank(text[start + n - 1])) text[start + --n] = '\0';
     } else {
       *pos = end;  // the last line: the text's end closes it, untrimmed
     }
-    if (*start != '\0') return start;
+    if (n > 0) {
+      *len = n;
+      return text + start;
+    }
   }
 }
 
@@ -278,7 +282,7 @@ char *split_value_comment(char *value) {
       quote = *p;
     } else if (is_comment_mark(*p) && (p == value || is_blank(p[-1]))) {
       *p = '\0';
-      rtrim(value);
+      rtrim_n(value, (size_t)(p - value));
       return p + 1;
     }
   }
@@ -287,8 +291,8 @@ char *split_value_comment(char *value) {
 
 int __duzavo_cfg_parse(cfg_t *cfg) {
   if (cfg->flags & CFG_IMAGE_VALID) return 0;
-  size_t pos = 0;
-  while (char *s = __duzavo_cfg_getline(cfg, &pos)) {
+  size_t pos = 0, len = 0;
+  while (char *s = __duzavo_cfg_getline(cfg, &pos, &len)) {
     bool continuation = is_blank(*s);
     s = __duzavo_cfg_skipwhite(s);
     char *section = nullptr, *key = nullptr, *value = nullptr, *comment = nullptr;
@@ -297,7 +301,7 @@ int __duzavo_cfg_parse(cfg_t *cfg) {
       char *close = strchr(section, ']');
       if (close == nullptr) continue;
       *close = '\0';
-      if (rtrim(section) == nullptr) continue;
+      if (rtrim_n(section, (size_t)(close - section)) == nullptr) continue;
       char *after = __duzavo_cfg_skipwhite(close + 1);
       if (is_comment_mark(*after)) comment = after + 1;
     } else if (is_comment_mark(*s)) {
@@ -310,7 +314,7 @@ int __duzavo_cfg_parse(cfg_t *cfg) {
         if (eq == nullptr) continue;
         *eq = '\0';
         key = s;
-        rtrim(key);
+        rtrim_n(key, (size_t)(eq - s));
         value = __duzavo_cfg_skipwhite(eq + 1);
       }
       comment = split_value_comment(value);
