@@ -1,0 +1,332 @@
+// api_handles.cpp - handle validation across every entry, and the names
+// libvuri.so exports.
+#include <dlfcn.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include "support/diag_check.h"
+#include "support/fixture.h"
+
+namespace {
+
+using vuri_test::DiagStates;
+
+// One entry called with a handle of the type it takes.  Later modules add
+// a row for each entry they build.
+struct EntryCase {
+  std::string name;
+  SQLSMALLINT takes;
+  std::function<SQLRETURN(SQLHANDLE)> call;
+};
+
+SQLRETURN DiagRecA(SQLSMALLINT type, SQLHANDLE h) {
+  SQLCHAR state[6], msg[64];
+  return SQLGetDiagRecA(type, h, 1, state, nullptr, msg, sizeof msg, nullptr);
+}
+SQLRETURN DiagRecW(SQLSMALLINT type, SQLHANDLE h) {
+  SQLWCHAR state[6], msg[64];
+  return SQLGetDiagRecW(type, h, 1, state, nullptr, msg, 64, nullptr);
+}
+SQLRETURN DiagFieldA(SQLSMALLINT type, SQLHANDLE h) {
+  SQLINTEGER n;
+  return SQLGetDiagFieldA(type, h, 0, SQL_DIAG_NUMBER, &n, 0, nullptr);
+}
+SQLRETURN DiagFieldW(SQLSMALLINT type, SQLHANDLE h) {
+  SQLINTEGER n;
+  return SQLGetDiagFieldW(type, h, 0, SQL_DIAG_NUMBER, &n, 0, nullptr);
+}
+SQLRETURN ErrorA(SQLHENV e, SQLHDBC c, SQLHSTMT s) {
+  SQLCHAR state[6], msg[64];
+  return SQLErrorA(e, c, s, state, nullptr, msg, sizeof msg, nullptr);
+}
+SQLRETURN ErrorW(SQLHENV e, SQLHDBC c, SQLHSTMT s) {
+  SQLWCHAR state[6], msg[64];
+  return SQLErrorW(e, c, s, state, nullptr, msg, 64, nullptr);
+}
+
+std::vector<EntryCase> Entries() {
+  std::vector<EntryCase> v = {
+      {"SQLFreeEnv", SQL_HANDLE_ENV, [](SQLHANDLE h) { return SQLFreeEnv(h); }},
+      {"SQLSetEnvAttr", SQL_HANDLE_ENV,
+       [](SQLHANDLE h) {
+         return SQLSetEnvAttr(h, SQL_ATTR_CP_MATCH, (SQLPOINTER)1, 0);
+       }},
+      {"SQLGetEnvAttr", SQL_HANDLE_ENV,
+       [](SQLHANDLE h) {
+         SQLINTEGER v;
+         return SQLGetEnvAttr(h, SQL_ATTR_ODBC_VERSION, &v, 0, nullptr);
+       }},
+      {"SQLAllocHandle(DBC)", SQL_HANDLE_ENV,
+       [](SQLHANDLE h) {
+         SQLHANDLE out = nullptr;
+         return SQLAllocHandle(SQL_HANDLE_DBC, h, &out);
+       }},
+      {"SQLAllocHandleStd(DBC)", SQL_HANDLE_ENV,
+       [](SQLHANDLE h) {
+         SQLHANDLE out = nullptr;
+         return SQLAllocHandleStd(SQL_HANDLE_DBC, h, &out);
+       }},
+      {"SQLAllocHandle(STMT)", SQL_HANDLE_DBC,
+       [](SQLHANDLE h) {
+         SQLHANDLE out = nullptr;
+         return SQLAllocHandle(SQL_HANDLE_STMT, h, &out);
+       }},
+      {"SQLAllocHandle(DESC)", SQL_HANDLE_DBC,
+       [](SQLHANDLE h) {
+         SQLHANDLE out = nullptr;
+         return SQLAllocHandle(SQL_HANDLE_DESC, h, &out);
+       }},
+      {"SQLError(env)", SQL_HANDLE_ENV,
+       [](SQLHANDLE h) { return ErrorA(h, nullptr, nullptr); }},
+      {"SQLErrorW(env)", SQL_HANDLE_ENV,
+       [](SQLHANDLE h) { return ErrorW(h, nullptr, nullptr); }},
+      {"SQLError(dbc)", SQL_HANDLE_DBC,
+       [](SQLHANDLE h) { return ErrorA(nullptr, h, nullptr); }},
+      {"SQLErrorW(stmt)", SQL_HANDLE_STMT,
+       [](SQLHANDLE h) { return ErrorW(nullptr, nullptr, h); }},
+  };
+  for (SQLSMALLINT type : {SQL_HANDLE_ENV, SQL_HANDLE_DBC, SQL_HANDLE_STMT,
+                           SQL_HANDLE_DESC}) {
+    std::string t = std::to_string(type);
+    v.push_back({"SQLFreeHandle " + t, type,
+                 [type](SQLHANDLE h) { return SQLFreeHandle(type, h); }});
+    v.push_back({"SQLGetDiagRecA " + t, type,
+                 [type](SQLHANDLE h) { return DiagRecA(type, h); }});
+    v.push_back({"SQLGetDiagRecW " + t, type,
+                 [type](SQLHANDLE h) { return DiagRecW(type, h); }});
+    v.push_back({"SQLGetDiagFieldA " + t, type,
+                 [type](SQLHANDLE h) { return DiagFieldA(type, h); }});
+    v.push_back({"SQLGetDiagFieldW " + t, type,
+                 [type](SQLHANDLE h) { return DiagFieldW(type, h); }});
+  }
+  return v;
+}
+
+class HandleTest : public vuri_test::ConfigFixture {};
+
+// NULL, a live handle of another type, a freed handle, and memory that
+// only looks like a record of the right type: each is SQL_INVALID_HANDLE,
+// and no record appears on any live handle.
+TEST_F(HandleTest, InvalidHandlesEverywhere) {
+  SQLHENV live = SQL_NULL_HENV, freed = SQL_NULL_HENV;
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocHandleStd(SQL_HANDLE_ENV, nullptr, &live));
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocHandleStd(SQL_HANDLE_ENV, nullptr, &freed));
+  ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, freed));
+
+  for (const EntryCase &e : Entries()) {
+    SCOPED_TRACE(e.name);
+    // A forged record: the right type tag in front, nothing registered.
+    alignas(16) unsigned char forged[512] = {0};
+    int32_t tag = e.takes;
+    memcpy(forged, &tag, sizeof tag);
+    unsigned char before[sizeof forged];
+    memcpy(before, forged, sizeof forged);
+
+    std::vector<SQLHANDLE> bad = {nullptr, forged};
+    if (e.takes != SQL_HANDLE_ENV) bad.push_back(live);
+    if (e.takes == SQL_HANDLE_ENV) bad.push_back(freed);
+    for (SQLHANDLE h : bad) EXPECT_EQ(SQL_INVALID_HANDLE, e.call(h));
+    EXPECT_EQ(0, memcmp(before, forged, sizeof forged));
+    EXPECT_TRUE(DiagStates(SQL_HANDLE_ENV, live).empty());
+  }
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, live));
+}
+
+// ---------------------------------------------------------------------
+// Exported names.  kPending rows are functions not built yet: their
+// modules flip them to kBuilt.
+// ---------------------------------------------------------------------
+enum State { kBuilt, kPending };
+struct Export {
+  const char *name;
+  State state;
+};
+const Export kExports[] = {
+    {"SQLAllocEnv", kBuilt},
+    {"SQLAllocConnect", kPending},
+    {"SQLConnect", kPending},
+    {"SQLDriverConnect", kPending},
+    {"SQLBrowseConnect", kPending},
+    {"SQLDataSources", kPending},
+    {"SQLDrivers", kPending},
+    {"SQLGetInfo", kPending},
+    {"SQLGetFunctions", kPending},
+    {"SQLGetTypeInfo", kPending},
+    {"SQLSetConnectOption", kPending},
+    {"SQLGetConnectOption", kPending},
+    {"SQLSetStmtOption", kPending},
+    {"SQLGetStmtOption", kPending},
+    {"SQLAllocStmt", kPending},
+    {"SQLPrepare", kPending},
+    {"SQLBindParameter", kPending},
+    {"SQLParamOptions", kPending},
+    {"SQLGetCursorName", kPending},
+    {"SQLSetCursorName", kPending},
+    {"SQLSetScrollOptions", kPending},
+    {"SQLSetParam", kPending},
+    {"SQLExecute", kPending},
+    {"SQLExecDirect", kPending},
+    {"SQLNativeSql", kPending},
+    {"SQLDescribeParam", kPending},
+    {"SQLNumParams", kPending},
+    {"SQLParamData", kPending},
+    {"SQLPutData", kPending},
+    {"SQLRowCount", kPending},
+    {"SQLNumResultCols", kPending},
+    {"SQLDescribeCol", kPending},
+    {"SQLColAttributes", kPending},
+    {"SQLBindCol", kPending},
+    {"SQLFetch", kPending},
+    {"SQLExtendedFetch", kPending},
+    {"SQLGetData", kPending},
+    {"SQLSetPos", kPending},
+    {"SQLMoreResults", kPending},
+    {"SQLError", kBuilt},
+    {"SQLColumnPrivileges", kPending},
+    {"SQLColumns", kPending},
+    {"SQLForeignKeys", kPending},
+    {"SQLPrimaryKeys", kPending},
+    {"SQLProcedureColumns", kPending},
+    {"SQLProcedures", kPending},
+    {"SQLSpecialColumns", kPending},
+    {"SQLStatistics", kPending},
+    {"SQLTablePrivileges", kPending},
+    {"SQLTables", kPending},
+    {"SQLFreeStmt", kPending},
+    {"SQLCancel", kPending},
+    {"SQLTransact", kPending},
+    {"SQLDisconnect", kPending},
+    {"SQLFreeConnect", kPending},
+    {"SQLFreeEnv", kBuilt},
+    {"SQLAllocHandle", kBuilt},
+    {"SQLBindParam", kPending},
+    {"SQLBulkOperations", kPending},
+    {"SQLCloseCursor", kPending},
+    {"SQLColAttribute", kPending},
+    {"SQLCopyDesc", kPending},
+    {"SQLEndTran", kPending},
+    {"SQLFetchScroll", kPending},
+    {"SQLFreeHandle", kBuilt},
+    {"SQLGetConnectAttr", kPending},
+    {"SQLGetDescField", kPending},
+    {"SQLGetDescRec", kPending},
+    {"SQLGetDiagField", kBuilt},
+    {"SQLGetDiagRec", kBuilt},
+    {"SQLGetEnvAttr", kBuilt},
+    {"SQLGetStmtAttr", kPending},
+    {"SQLSetConnectAttr", kPending},
+    {"SQLSetDescField", kPending},
+    {"SQLSetDescRec", kPending},
+    {"SQLSetEnvAttr", kBuilt},
+    {"SQLSetStmtAttr", kPending},
+    {"SQLConnectW", kPending},
+    {"SQLDriverConnectW", kPending},
+    {"SQLBrowseConnectW", kPending},
+    {"SQLDataSourcesW", kPending},
+    {"SQLDriversW", kPending},
+    {"SQLGetInfoW", kPending},
+    {"SQLGetTypeInfoW", kPending},
+    {"SQLSetConnectOptionW", kPending},
+    {"SQLGetConnectOptionW", kPending},
+    {"SQLPrepareW", kPending},
+    {"SQLGetCursorNameW", kPending},
+    {"SQLSetCursorNameW", kPending},
+    {"SQLExecDirectW", kPending},
+    {"SQLNativeSqlW", kPending},
+    {"SQLDescribeColW", kPending},
+    {"SQLColAttributesW", kPending},
+    {"SQLErrorW", kBuilt},
+    {"SQLColumnPrivilegesW", kPending},
+    {"SQLColumnsW", kPending},
+    {"SQLForeignKeysW", kPending},
+    {"SQLPrimaryKeysW", kPending},
+    {"SQLProcedureColumnsW", kPending},
+    {"SQLProceduresW", kPending},
+    {"SQLSpecialColumnsW", kPending},
+    {"SQLStatisticsW", kPending},
+    {"SQLTablePrivilegesW", kPending},
+    {"SQLTablesW", kPending},
+    {"SQLColAttributeW", kPending},
+    {"SQLGetConnectAttrW", kPending},
+    {"SQLGetDescFieldW", kPending},
+    {"SQLGetDescRecW", kPending},
+    {"SQLGetDiagFieldW", kBuilt},
+    {"SQLGetDiagRecW", kBuilt},
+    {"SQLGetStmtAttrW", kPending},
+    {"SQLSetConnectAttrW", kPending},
+    {"SQLSetDescFieldW", kPending},
+    {"SQLSetStmtAttrW", kPending},
+    {"SQLSetStmtOptionA", kPending},
+    {"SQLGetStmtOptionA", kPending},
+    {"SQLConnectA", kPending},
+    {"SQLDriverConnectA", kPending},
+    {"SQLBrowseConnectA", kPending},
+    {"SQLDataSourcesA", kPending},
+    {"SQLDriversA", kPending},
+    {"SQLGetInfoA", kPending},
+    {"SQLGetTypeInfoA", kPending},
+    {"SQLSetConnectOptionA", kPending},
+    {"SQLGetConnectOptionA", kPending},
+    {"SQLPrepareA", kPending},
+    {"SQLGetCursorNameA", kPending},
+    {"SQLSetCursorNameA", kPending},
+    {"SQLExecDirectA", kPending},
+    {"SQLNativeSqlA", kPending},
+    {"SQLDescribeColA", kPending},
+    {"SQLColAttributesA", kPending},
+    {"SQLErrorA", kBuilt},
+    {"SQLColumnPrivilegesA", kPending},
+    {"SQLColumnsA", kPending},
+    {"SQLForeignKeysA", kPending},
+    {"SQLPrimaryKeysA", kPending},
+    {"SQLProcedureColumnsA", kPending},
+    {"SQLProceduresA", kPending},
+    {"SQLSpecialColumnsA", kPending},
+    {"SQLStatisticsA", kPending},
+    {"SQLTablePrivilegesA", kPending},
+    {"SQLTablesA", kPending},
+    {"SQLColAttributeA", kPending},
+    {"SQLGetConnectAttrA", kPending},
+    {"SQLGetDescFieldA", kPending},
+    {"SQLGetDescRecA", kPending},
+    {"SQLGetDiagFieldA", kBuilt},
+    {"SQLGetDiagRecA", kBuilt},
+    {"SQLGetStmtAttrA", kPending},
+    {"SQLSetConnectAttrA", kPending},
+    {"SQLSetDescFieldA", kPending},
+    {"SQLSetStmtAttrA", kPending},
+    {"SQLAllocHandleStd", kBuilt},
+};
+
+// Internal functions and data that must stay hidden.
+const char *const kHidden[] = {
+    "SQLAllocEnv_Internal", "SQLAllocHandle_Internal", "SQLFreeEnv_Internal",
+    "SQLSetEnvAttr_Internal", "SQLGetEnvAttr_Internal",
+    "SQLGetDiagRec_Internal", "SQLGetDiagField_Internal", "_duzavo_sqlerror",
+    "_duzavo_pushsqlerr", "_duzavo_popsqlerr", "_duzavo_handle_register",
+    "_duzavo_handle_type", "_duzavo_post_error", "_duzavo_getproc",
+    "_SQLFreeHandle_ENV", "Init_Vuri", "Done_Vuri", "duzavo_global_lock",
+    "odbcapi_symtab", "sqlerrmsg_tab", "sqlerrhd", "_vuri_env_counter",
+};
+
+TEST(ExportTest, BuiltEntriesExportedInternalsHidden) {
+  void *lib = dlopen(VURI_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, lib) << dlerror();
+  EXPECT_EQ(154u, sizeof kExports / sizeof kExports[0]);
+  for (const Export &e : kExports) {
+    if (e.state == kBuilt)
+      EXPECT_NE(nullptr, dlsym(lib, e.name)) << e.name << " not exported";
+  }
+  for (const char *name : kHidden)
+    EXPECT_EQ(nullptr, dlsym(lib, name)) << name << " is exported";
+  dlclose(lib);
+}
+
+}  // namespace

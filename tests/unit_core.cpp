@@ -1,0 +1,236 @@
+// unit_core.cpp - the SQLSTATE table, diagnostic lists, the function
+// index and the live-handle registry.
+#include <string.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vuri.h"
+
+namespace {
+
+// ---------------------------------------------------------------------
+// sqlerrmsg_tab
+// ---------------------------------------------------------------------
+
+TEST(SqlstateTable, CodesArePositionsAndTheTableEnds) {
+  for (int i = 0; i < en_sqlstate_end; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(i, sqlerrmsg_tab[i].code);
+    ASSERT_NE(nullptr, sqlerrmsg_tab[i].stat);
+    ASSERT_NE(nullptr, sqlerrmsg_tab[i].msg);
+    EXPECT_EQ(5u, strlen(sqlerrmsg_tab[i].stat));
+  }
+  EXPECT_EQ(102, en_sqlstate_end);
+  EXPECT_EQ(102, sqlerrmsg_tab[102].code);
+  EXPECT_EQ(nullptr, sqlerrmsg_tab[102].stat);
+  EXPECT_EQ(nullptr, sqlerrmsg_tab[102].msg);
+  EXPECT_STREQ("[Vuri][Driver Manager]", sqlerrhd);
+  // Every SQLSTATE but the shared texts' is unique.
+  std::set<std::string> states;
+  for (int i = 0; i < en_sqlstate_end; i++) states.insert(sqlerrmsg_tab[i].stat);
+  EXPECT_EQ(102u, states.size());
+}
+
+// Rows that are easy to get wrong: final periods, the ODBC 2 and 3 forms of
+// one state, rows sharing one text, apostrophes and parentheses.
+TEST(SqlstateTable, GoldenRows) {
+  struct {
+    int code;
+    const char *state;
+    const char *text;
+  } rows[] = {
+      {0, "00000", ""},
+      {3, "01004", "Data truncated"},
+      {10, "01S08", "Error saving file DSN"},
+      {26, "22026", "String data, length mismatch"},
+      {32, "37000", "Syntax error or access violation"},
+      {33, "3C000", "Duplicate cursor name"},
+      {35, "42000", "Syntax error or access violation"},
+      {37, "HY001", "Memory allocation error"},
+      {38, "HY009", "Invalid use of null pointer"},
+      {39, "HY010", "Function sequence error"},
+      {40, "HY017",
+       "Invalid use of an automatically allocated descriptor handle"},
+      {43, "HY092", "Invalid attribute/option identifier"},
+      {44, "HY110", "Invalid driver completion"},
+      {47, "IM002",
+       "Data source name not found and no default driver specified. Driver "
+       "could not be loaded"},
+      {49, "IM004", "Driver's SQLAllocEnv() failed"},
+      {50, "IM005", "Driver's SQLAllocConnect() failed"},
+      {51, "IM006", "Driver's SQLSetConnectOption failed"},
+      {59, "IM014", "Invalid name of File DSN"},
+      {60, "IM015", "Corrupt file data source"},
+      {68, "S1000", "General error"},
+      {69, "S1001", "Memory allocation failure"},
+      {74, "S1009", "Invalid argument value"},
+      {75, "S1010", "Function sequence error"},
+      {98, "S1110", "Invalid driver completion"},
+      {100, "S1C00", "Driver not capable"},
+      {101, "S1T00", "Timeout expired"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.code);
+    EXPECT_STREQ(r.state, sqlerrmsg_tab[r.code].stat);
+    EXPECT_STREQ(r.text, sqlerrmsg_tab[r.code].msg);
+  }
+  EXPECT_EQ(en_HY001, 37);
+  EXPECT_EQ(en_S1009, 74);
+  EXPECT_EQ(en_IM014, 59);
+  EXPECT_EQ(en_S1T00, 101);
+}
+
+TEST(SqlstateTable, LookUps) {
+  dm_err_t rec = {};
+  rec.code = en_S1009;  // shown as HY009 with its own text
+  EXPECT_STREQ("HY009", _duzavo_getsqlstate(&rec, sqlerrmsg_tab));
+  EXPECT_STREQ("Invalid argument value",
+               _duzavo_getsqlerrmsg(&rec, sqlerrmsg_tab));
+  rec.code = en_00000;
+  EXPECT_STREQ("00000", _duzavo_getsqlstate(&rec, sqlerrmsg_tab));
+  EXPECT_STREQ("", _duzavo_getsqlerrmsg(&rec, sqlerrmsg_tab));
+  char own[] = "libfoo.so: cannot open shared object file";
+  rec.message = own;
+  EXPECT_STREQ(own, _duzavo_getsqlerrmsg(&rec, sqlerrmsg_tab));
+  EXPECT_STREQ(own, _duzavo_getsqlerrmsg(&rec, nullptr));
+  rec.message = nullptr;
+  rec.code = 102;
+  EXPECT_EQ(nullptr, _duzavo_getsqlstate(&rec, sqlerrmsg_tab));
+  EXPECT_EQ(nullptr, _duzavo_getsqlerrmsg(&rec, sqlerrmsg_tab));
+  EXPECT_EQ(nullptr, _duzavo_getsqlstate(nullptr, sqlerrmsg_tab));
+  EXPECT_EQ(nullptr, _duzavo_getsqlstate(&rec, nullptr));
+}
+
+// ---------------------------------------------------------------------
+// Lists
+// ---------------------------------------------------------------------
+
+TEST(DiagList, PushPopCountAtTheCap) {
+  dm_err_t *list = nullptr;
+  for (int i = 0; i < 64; i++) {
+    list = _duzavo_pushsqlerr(list, i % 100, nullptr);
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(i, list->position);
+  }
+  EXPECT_EQ(64, error_rec_count(list));
+  dm_err_t *newest = list;
+  list = _duzavo_pushsqlerr(list, en_S1T00, "own text");
+  EXPECT_EQ(newest, list);
+  EXPECT_EQ(64, error_rec_count(list));
+  EXPECT_EQ(en_S1T00, list->code);
+  EXPECT_STREQ("own text", _duzavo_getsqlerrmsg(list, sqlerrmsg_tab));
+  // The 63 oldest are untouched.
+  for (int n = 0; n < 63; n++) EXPECT_EQ(n, get_nth_error(list, n)->code);
+  EXPECT_EQ(nullptr, get_nth_error(list, 64));
+
+  list = _duzavo_popsqlerr(list);
+  EXPECT_EQ(63, error_rec_count(list));
+  _duzavo_freesqlerrlist(list);
+
+  EXPECT_EQ(nullptr, _duzavo_popsqlerr(nullptr));
+  EXPECT_EQ(0, error_rec_count(nullptr));
+  dm_err_t *one = _duzavo_pushsqlerr(nullptr, en_HY010, nullptr);
+  EXPECT_EQ(nullptr, get_nth_error(one, 1));
+  EXPECT_EQ(nullptr, _duzavo_popsqlerr(one));
+}
+
+// A record keeps its own copy of a message (the loader's error text is
+// overwritten by the loader's next failure).
+TEST(DiagList, MessageIsCopied) {
+  char text[] = "first failure";
+  dm_err_t *list = _duzavo_pushsqlerr(nullptr, en_00000, text);
+  strcpy(text, "second one");
+  EXPECT_STREQ("first failure", _duzavo_getsqlerrmsg(list, sqlerrmsg_tab));
+  _duzavo_freesqlerrlist(list);
+}
+
+// ---------------------------------------------------------------------
+// odbcapi_symtab
+// ---------------------------------------------------------------------
+
+TEST(FunctionIndex, Positions) {
+  struct {
+    int pos;
+    const char *name;
+  } rows[] = {
+      {0, "UNKNOWN FUNCTION"}, {1, "SQLAllocEnv"},       {23, "SQLExecute"},
+      {40, "SQLError"},        {57, "SQLAllocHandle"},   {70, "SQLGetDiagRec"},
+      {77, "SQLSetStmtAttr"},  {78, "SQLConnectW"},      {94, "SQLErrorW"},
+      {110, "SQLGetDiagRecW"}, {114, "SQLSetStmtAttrW"}, {115, "SQLSetStmtOptionA"},
+      {133, "SQLErrorA"},      {149, "SQLGetDiagRecA"},  {153, "SQLSetStmtAttrA"},
+  };
+  for (const auto &r : rows) EXPECT_STREQ(r.name, odbcapi_symtab[r.pos]);
+  EXPECT_EQ(154, DM_FN_COUNT);
+  EXPECT_EQ(23, DM_FN_SQLExecute);
+  EXPECT_EQ(110, DM_FN_SQLGetDiagRecW);
+
+  // 1-77 plain, 78-114 W and 115-153 A forms of plain names; no repeats.
+  std::set<std::string> plain, all;
+  for (int i = 1; i < DM_FN_COUNT; i++) {
+    std::string name = odbcapi_symtab[i];
+    EXPECT_TRUE(all.insert(name).second) << name;
+    if (i <= 77) {
+      plain.insert(name);
+    } else {
+      char suffix = i <= 114 ? 'W' : 'A';
+      EXPECT_EQ(suffix, name.back()) << name;
+      EXPECT_EQ(1u, plain.count(name.substr(0, name.size() - 1))) << name;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------
+// Registry
+// ---------------------------------------------------------------------
+
+TEST(Registry, RegisterLookUpForget) {
+  // Aligned fake addresses, enough to make the table grow several times.
+  std::vector<long> storage(5000);
+  DM_LOCK();
+  for (size_t i = 0; i < storage.size(); i++)
+    ASSERT_EQ(0, _duzavo_handle_register(&storage[i], 1 + (int)(i % 4)));
+  for (size_t i = 0; i < storage.size(); i += 2)
+    _duzavo_handle_unregister(&storage[i]);
+  for (size_t i = 0; i < storage.size(); i++)
+    EXPECT_EQ(i % 2 ? 1 + (int)(i % 4) : 0, _duzavo_handle_type(&storage[i]));
+  // Forgotten slots are reused, and forgetting twice is harmless.
+  for (size_t i = 0; i < storage.size(); i += 2) {
+    _duzavo_handle_unregister(&storage[i]);
+    ASSERT_EQ(0, _duzavo_handle_register(&storage[i], SQL_HANDLE_DESC));
+  }
+  for (size_t i = 0; i < storage.size(); i += 2)
+    EXPECT_EQ(SQL_HANDLE_DESC, _duzavo_handle_type(&storage[i]));
+  EXPECT_EQ(0, _duzavo_handle_type(nullptr));
+  long elsewhere = 0;
+  EXPECT_EQ(0, _duzavo_handle_type(&elsewhere));
+  for (long &l : storage) _duzavo_handle_unregister(&l);
+  for (long &l : storage) EXPECT_EQ(0, _duzavo_handle_type(&l));
+  DM_UNLOCK();
+}
+
+TEST(Registry, CheckNeedsTypeAndConnection) {
+  dm_hstmt_t stmt;
+  stmt.type = SQL_HANDLE_STMT;
+  DM_LOCK();
+  // The tag alone does not make a handle.
+  EXPECT_EQ(nullptr, dm_check<dm_hstmt_t>(&stmt));
+  ASSERT_EQ(0, _duzavo_handle_register(&stmt, SQL_HANDLE_STMT));
+  // Registered, but a statement without its connection is no handle.
+  EXPECT_EQ(nullptr, dm_check<dm_hstmt_t>(&stmt));
+  dm_hdbc_t dbc;
+  stmt.hdbc = &dbc;
+  EXPECT_EQ(&stmt, dm_check<dm_hstmt_t>(&stmt));
+  EXPECT_EQ(nullptr, dm_check<dm_hdbc_t>(&stmt));
+  EXPECT_EQ(&stmt, dm_check_any(SQL_HANDLE_STMT, &stmt));
+  EXPECT_EQ(nullptr, dm_check_any(SQL_HANDLE_DESC, &stmt));
+  EXPECT_EQ(nullptr, dm_check_any(5, &stmt));
+  _duzavo_handle_unregister(&stmt);
+  EXPECT_EQ(nullptr, dm_check<dm_hstmt_t>(&stmt));
+  DM_UNLOCK();
+}
+
+}  // namespace
