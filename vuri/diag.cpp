@@ -171,6 +171,20 @@ static void choose_record_fn(const diag_ctx &c, diagrec_fn *rec,
  * Copying text out.
  * --------------------------------------------------------------------- */
 
+/* Copy-out between equal widths (C is char or SQLWCHAR). */
+template <class C>
+static int copy_same(const C *src, SQLPOINTER buf, SQLSMALLINT size,
+                     SQLSMALLINT *plen) {
+  size_t len = std::char_traits<C>::length(src);
+  if (plen != nullptr) *plen = (SQLSMALLINT)(len > 32767 ? 32767 : len);
+  if (buf == nullptr) return 0;
+  if (size <= 0) return -1;
+  size_t n = len < (size_t)size ? len : (size_t)size - 1;
+  std::char_traits<C>::copy(static_cast<C *>(buf), src, n);
+  static_cast<C *>(buf)[n] = 0;
+  return n == len ? 0 : -1;
+}
+
 /*
  * Copies terminated text of either width into a caller's buffer of the
  * caller's width (size in the caller's units), by the copy-out rule:
@@ -179,32 +193,15 @@ static void choose_record_fn(const diag_ctx &c, diagrec_fn *rec,
  */
 static int copy_text(const void *text, bool text_wide, char mode,
                      SQLPOINTER buf, SQLSMALLINT size, SQLSMALLINT *plen) {
-  if (text_wide && mode == 'W') {
-    const SQLWCHAR *src = static_cast<const SQLWCHAR *>(text);
-    size_t len = wcslen(src);
-    if (plen != nullptr) *plen = (SQLSMALLINT)(len > 32767 ? 32767 : len);
-    if (buf == nullptr) return 0;
-    if (size <= 0) return -1;
-    size_t n = len < (size_t)size ? len : (size_t)size - 1;
-    wmemcpy(static_cast<SQLWCHAR *>(buf), src, n);
-    static_cast<SQLWCHAR *>(buf)[n] = 0;
-    return n == len ? 0 : -1;
-  }
+  if (text_wide && mode == 'W')
+    return copy_same(static_cast<const SQLWCHAR *>(text), buf, size, plen);
   if (text_wide)
     return dm_StrCopyOut2_W2A(static_cast<const SQLWCHAR *>(text),
                               static_cast<char *>(buf), size, plen);
   if (mode == 'W')
     return dm_StrCopyOut2_A2W(static_cast<const char *>(text),
                               static_cast<SQLWCHAR *>(buf), size, plen);
-  const char *src = static_cast<const char *>(text);
-  size_t len = strlen(src);
-  if (plen != nullptr) *plen = (SQLSMALLINT)(len > 32767 ? 32767 : len);
-  if (buf == nullptr) return 0;
-  if (size <= 0) return -1;
-  size_t n = len < (size_t)size ? len : (size_t)size - 1;
-  memcpy(buf, src, n);
-  static_cast<char *>(buf)[n] = 0;
-  return n == len ? 0 : -1;
+  return copy_same(static_cast<const char *>(text), buf, size, plen);
 }
 
 /* A text answer of SQLGetDiagField: SQL_SUCCESS_WITH_INFO when cut. */
@@ -397,6 +394,17 @@ static dm_drvrec_t *kept_record(const diag_ctx &c, error_fn err) {
   return rec;
 }
 
+/* The kept record's message into a caller's buffer; the length is the
+ * converted text's unless the driver had cut it. */
+static SQLRETURN kept_text(const diag_ctx &c, const dm_drvrec_t *rec,
+                           SQLPOINTER buf, SQLSMALLINT size,
+                           SQLSMALLINT *plen) {
+  SQLSMALLINT clen = 0;
+  int cut = copy_text(rec->text, rec->wide, c.mode, buf, size, &clen);
+  if (plen != nullptr) *plen = rec->len < kDrvRecText ? clen : rec->len;
+  return buf != nullptr ? with_cut(rec->rc, cut) : rec->rc;
+}
+
 /* Hands the kept record out as SQLError and SQLGetDiagRec do. */
 static SQLRETURN put_kept_record(const diag_ctx &c, const dm_drvrec_t *rec,
                                  SQLPOINTER state, SQLINTEGER *native,
@@ -405,10 +413,7 @@ static SQLRETURN put_kept_record(const diag_ctx &c, const dm_drvrec_t *rec,
   if (!SQL_SUCCEEDED(rec->rc)) return rec->rc;
   put_state(rec->state, rec->wide, state, c.mode);
   if (native != nullptr) *native = rec->native;
-  SQLSMALLINT clen = 0;
-  int cut = copy_text(rec->text, rec->wide, c.mode, msg, size, &clen);
-  if (plen != nullptr) *plen = rec->len < kDrvRecText ? clen : rec->len;
-  return msg != nullptr ? with_cut(rec->rc, cut) : rec->rc;
+  return kept_text(c, rec, msg, size, plen);
 }
 
 /* ------------------------------------------------------------------------
@@ -620,7 +625,21 @@ static SQLRETURN header_field(const diag_ctx &c, SQLSMALLINT field,
   }
 }
 
-/* A field of the driver manager's record at position pos. */
+/* SQL_DIAG_ROW_NUMBER and SQL_DIAG_COLUMN_NUMBER when the position is not
+ * known: statements only. */
+static SQLRETURN unknown_position(const diag_ctx &c, SQLSMALLINT field,
+                                  SQLPOINTER value) {
+  if (c.type != SQL_HANDLE_STMT) return SQL_ERROR;
+  if (value != nullptr) {
+    if (field == SQL_DIAG_ROW_NUMBER)
+      *(SQLLEN *)value = SQL_ROW_NUMBER_UNKNOWN;
+    else
+      *(SQLINTEGER *)value = SQL_COLUMN_NUMBER_UNKNOWN;
+  }
+  return SQL_SUCCESS;
+}
+
+/* A field of the driver manager's record number recnum. */
 static SQLRETURN dm_record_field(const diag_ctx &c, SQLSMALLINT recnum,
                                  SQLSMALLINT field, SQLPOINTER value,
                                  SQLSMALLINT buflen, SQLSMALLINT *plen) {
@@ -646,17 +665,13 @@ static SQLRETURN dm_record_field(const diag_ctx &c, SQLSMALLINT recnum,
         return field_text("", c.mode, value, buflen, plen);
       return connection_name(c, value, buflen, plen);
     case SQL_DIAG_ROW_NUMBER: {
-      if (c.type != SQL_HANDLE_STMT) return SQL_ERROR;
       diagfield_fn f = proc_by_width<diagfield_fn>(c, kGetDiagField);
-      if (f != nullptr && c.loaded())
+      if (c.type == SQL_HANDLE_STMT && f != nullptr && c.loaded())
         return driver_field(c, f, recnum, field, value, buflen, plen);
-      if (value != nullptr) *(SQLLEN *)value = SQL_ROW_NUMBER_UNKNOWN;
-      return SQL_SUCCESS;
+      return unknown_position(c, field, value);
     }
     case SQL_DIAG_COLUMN_NUMBER:
-      if (c.type != SQL_HANDLE_STMT) return SQL_ERROR;
-      if (value != nullptr) *(SQLINTEGER *)value = SQL_COLUMN_NUMBER_UNKNOWN;
-      return SQL_SUCCESS;
+      return unknown_position(c, field, value);
     default:
       return SQL_ERROR;
   }
@@ -679,13 +694,9 @@ static SQLRETURN kept_record_field(const diag_ctx &c, const dm_drvrec_t *rec,
     case SQL_DIAG_NATIVE:
       if (good && value != nullptr) *(SQLINTEGER *)value = rec->native;
       return rec->rc;
-    case SQL_DIAG_MESSAGE_TEXT: {
+    case SQL_DIAG_MESSAGE_TEXT:
       if (!good) return rec->rc;
-      SQLSMALLINT clen = 0;
-      int cut = copy_text(rec->text, rec->wide, c.mode, value, buflen, &clen);
-      if (plen != nullptr) *plen = rec->len < kDrvRecText ? clen : rec->len;
-      return value != nullptr ? with_cut(rec->rc, cut) : rec->rc;
-    }
+      return kept_text(c, rec, value, buflen, plen);
     case SQL_DIAG_CLASS_ORIGIN:
     case SQL_DIAG_SUBCLASS_ORIGIN: {
       if (rec->rc != SQL_SUCCESS) return SQL_NO_DATA;
@@ -697,13 +708,8 @@ static SQLRETURN kept_record_field(const diag_ctx &c, const dm_drvrec_t *rec,
     case SQL_DIAG_SERVER_NAME:
       return field_text("", c.mode, value, buflen, plen);
     case SQL_DIAG_ROW_NUMBER:
-      if (c.type != SQL_HANDLE_STMT) return SQL_ERROR;
-      if (value != nullptr) *(SQLLEN *)value = SQL_ROW_NUMBER_UNKNOWN;
-      return SQL_SUCCESS;
     case SQL_DIAG_COLUMN_NUMBER:
-      if (c.type != SQL_HANDLE_STMT) return SQL_ERROR;
-      if (value != nullptr) *(SQLINTEGER *)value = SQL_COLUMN_NUMBER_UNKNOWN;
-      return SQL_SUCCESS;
+      return unknown_position(c, field, value);
     default:
       return SQL_ERROR;
   }
