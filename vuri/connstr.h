@@ -1,0 +1,83 @@
+/*
+ * connstr.h - connect strings and file data sources.
+ *
+ * A connect string is a list of key=value items separated by ';'.  It is
+ * parsed into a one-section initialisation-file image (cfg_t, section
+ * "ODBC") so that the driver manager can look keys up, edit them and
+ * write them out again with the engine of redudeda/inifile.h.
+ *
+ * Syntax, as the parser reads it:
+ *   - Items end at ';'.  A '{' starts a protected run that ends at the
+ *     next '}' (runs do not nest); a ';' inside it does not divide.  The
+ *     braces stay in the stored value.  A '{' never closed protects the
+ *     rest of the string.
+ *   - The key is the text before the item's first '=', the value the text
+ *     after it (it may hold more '=').  Nothing is trimmed.
+ *   - The first item, when it has no '=', is the key "DSN" with the whole
+ *     item as its value (also when it is empty).  Any later item without
+ *     '=' is dropped; a final ';' adds nothing.
+ *   - Look-ups (_duzavo_cfg_find) compare keys case-insensitively and
+ *     find the first of repeated keys.
+ *
+ * Wide strings (wide flag set) are converted to UTF-8 before the parse,
+ * so an image always holds narrow or UTF-8 text.
+ *
+ * All functions return 0 for success and -1 for failure.  None locks: an
+ * image belongs to one caller.
+ */
+#ifndef VURI_CONNSTR_H
+#define VURI_CONNSTR_H
+
+#include <stddef.h>
+
+#include <sqltypes.h>
+
+#include "inifile.h"
+
+extern "C" {
+
+/* New image of the string: len is a count of characters of the string's
+ * width or SQL_NTS; a narrow string ends at its terminator or after len
+ * bytes, whichever comes first.  A NULL string gives a valid image
+ * without keys.  *out is NULL on failure. */
+int _duzavo_cfg_init_str(cfg_t **out, const void *str, SQLSMALLINT len,
+                         int wide);
+
+/* Replaces the image's contents by the parsed string (as above). */
+int _duzavo_cfg_parse_str(cfg_t *cfg, const void *str, SQLSMALLINT len,
+                          int wide);
+
+/* The parser proper, on a terminated narrow or UTF-8 string. */
+int _duzavo_cfg_parse_str_Internal(cfg_t *cfg, const char *str);
+
+/* Writes the keys of the named section as "key=value;key=value" into buf
+ * (size bytes, always terminated when size > 0).  A value that would be
+ * divided or would swallow the items after it when parsed again is
+ * written in braces; one that cannot be protected (it holds '}' as well)
+ * fails.  -1 also when the image is not valid or the text does not fit
+ * (buf then holds a cut text). */
+int _duzavo_cfg_to_string(cfg_t *cfg, const char *section, char *buf,
+                          size_t size);
+
+/* Fills the connect string's image with the keys of the file data source
+ * filedsn (narrow or UTF-8 name) and writes the merged string, "DRIVER="
+ * first, into buf (size bytes), as wide text with the wide flag.  The
+ * image then holds the merged keys with DRIVER and without DSN and
+ * FILEDSN. */
+int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
+                              size_t size, int wide);
+
+/* Writes the keys of the completed connect string str (wide text with the
+ * wide flag) into the file data source filedsn, leaving out every PWD,
+ * DSN, FILEDSN and SAVEFILE key; the file's own DSN and PWD keys are
+ * removed. */
+int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide);
+
+}  // extern "C"
+
+/* Whether the stored connect-string key names the keyword: ASCII
+ * case-insensitive after dropping the blanks around it and its quotes.
+ * Used where a key must be caught however it is written (PWD). */
+bool _duzavo_connstr_key_is(const char *stored, const char *keyword);
+
+#endif /* VURI_CONNSTR_H */
