@@ -333,7 +333,7 @@ static void show_results(void) {
   int width[MAX_COLS];
   unsigned long set = 1, rows;
   SQLSMALLINT ncols, col, type, digits, nullable;
-  SQLULEN size, w;
+  SQLULEN size = 0, w = 0;
   SQLLEN ind;
   SQLRETURN rc;
 

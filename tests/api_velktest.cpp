@@ -10,7 +10,9 @@
 // Expected texts use these marks:
 //   {BANNER}  the build's first line     {CONNECT}  its connect label
 //   {ROOT}    the fixture's folder       {W}        "W" for the Unicode
-//   {DMVER}, {DRIVER}  see NormaliseOutput()        test driver, else ""
+//   {DMVER}, {DRIVER}  see NormaliseOutput()        test driver, else "";
+//                                                   the driver log marks
+//                                                   wide text with W"..."
 #include <string.h>
 
 #include <sstream>
@@ -244,7 +246,11 @@ std::vector<Scenario> DriverScenarios() {
        Cat({"result @SQLTables\n", tables_result, "end\n"}), "", dsn,
        "tables\nqualifiers\nowners\ntypes\nquit\n",
        Connected(Cat({kSql, tables_out, kSql, tables_out, kSql, tables_out, kSql, tables_out})),
-       "", 0, {"SQLTables"}, {}},
+       "", 0,
+       {"CatalogName=NULL NameLength1=0 SchemaName=NULL NameLength2=0 TableName=NULL "
+        "NameLength3=0 TableType=NULL NameLength4=0",
+        "CatalogName={W}\"%\"", "SchemaName={W}\"%\"", "TableType={W}\"%\""},
+       {}},
       {"Datatypes", false,
        "result @SQLGetTypeInfo\ncol TYPE_NAME VARCHAR 9\ncol DATA_TYPE SMALLINT 5\n"
        "row \"VARCHAR\" | 12\nrow \"INTEGER\" | 4\nend\n",
@@ -283,7 +289,7 @@ std::vector<Scenario> DriverScenarios() {
       // prompting; the next statement runs.  The last line has no newline.
       {"ReconnectGood", false, kOneRow, "", dsn, "reconnect\nselect 1\nquit",
        Connected(Cat({kSql, kSql, kOneRowOut, Summary(1, 1)})), "", 0,
-       {"SQLDisconnect", "SQL_DRIVER_NOPROMPT"}, {"\"qui\""}},
+       {"SQLDisconnect", "DriverCompletion=0"}, {"\"qui\""}},
       // A failed reconnect ends the loop: its records are printed twice.
       {"ReconnectFails", false,
        Cat({kOneRow, "rc SQLDriverConnect 0 1\nrc SQLDriverConnect -1 1\n"}), "", dsn,
@@ -366,9 +372,11 @@ void VelktestCase::TestBody() {
 
   std::string calls = ReadFile(log);
   for (const auto &text : sc.log_has)
-    EXPECT_NE(std::string::npos, calls.find(text)) << text << " not in the driver log:\n" << calls;
+    EXPECT_NE(std::string::npos, calls.find(Expand(text)))
+        << Expand(text) << " not in the driver log:\n" << calls;
   for (const auto &text : sc.log_lacks)
-    EXPECT_EQ(std::string::npos, calls.find(text)) << text << " in the driver log:\n" << calls;
+    EXPECT_EQ(std::string::npos, calls.find(Expand(text)))
+        << Expand(text) << " in the driver log:\n" << calls;
 }
 
 // Scenarios whose driver-manager parts are not there yet go into the
