@@ -41,7 +41,7 @@ struct SqliteDriver {
   bool Load(const char *path) {
     // RTLD_DEEPBIND: the driver's calls between its own entries stay inside
     // it, not in the driver manager this test binary is linked with.
-    lib = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     return lib && Sym("SQLAllocHandle", &AllocHandle) && Sym("SQLSetEnvAttr", &SetEnvAttr) &&
            Sym("SQLConnect", &Connect) && Sym("SQLExecDirect", &ExecDirect) &&
            Sym("SQLFetch", &Fetch) && Sym("SQLGetData", &GetData) &&

@@ -157,7 +157,8 @@ TEST_F(IniTest, LineEndsAndTheLastLine) {
 }
 
 TEST_F(IniTest, ZeroByteInsideTheFileEndsItsLineOnly) {
-  cfg_t *cfg = Load(std::string("[s]\na=1\0junk=2\nb=3\n\0", 22));
+  const char text[] = "[s]\na=1\0junk=2\nb=3\n\0";
+  cfg_t *cfg = Load(std::string(text, sizeof(text) - 1));
   ASSERT_EQ(_duzavo_cfg_find(cfg, "s", "a"), 0);
   EXPECT_STREQ(cfg->cur_value, "1");
   EXPECT_EQ(_duzavo_cfg_find(cfg, "s", "junk"), -1);

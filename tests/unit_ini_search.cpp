@@ -167,3 +167,18 @@ TEST(StringHelpers, CheckForStringInAList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErrorStack, HoldsEightCodesAndDropsTheRest) {
+  _duzavo_inst_clearerrors();
+  EXPECT_EQ(numerrors.load(), -1);
+  for (int code = 1; code <= 10; code++) _duzavo_inst_pusherror(code);
+  EXPECT_EQ(numerrors.load(), 7);
+  for (int i = 0; i < 8; i++) EXPECT_EQ(ierror[i].load(), i + 1);
+  EXPECT_EQ(errormsg[7], nullptr);
+  _duzavo_inst_clearerrors();
+  EXPECT_EQ(numerrors.load(), -1);
+}
+
+}  // namespace
