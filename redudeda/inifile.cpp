@@ -626,10 +626,13 @@ int _duzavo_cfg_refresh(cfg_t *cfg) {
   return 1;
 }
 
-int _duzavo_cfg_storeentry(cfg_t *cfg, char *section, char *key, char *value,
-                           char *comment, int copy) {
+int _duzavo_cfg_storeentry(cfg_t *cfg, const char *section, const char *key,
+                           const char *value, const char *comment, int copy) {
   if (cfg == nullptr) return -1;
-  cfg_entry_t e = {section, key, value, comment, 0};
+  // Borrowed strings are only read: the entry types are not const because
+  // the parser's entries point into the text it writes zero bytes into.
+  cfg_entry_t e = {const_cast<char *>(section), const_cast<char *>(key),
+                   const_cast<char *>(value), const_cast<char *>(comment), 0};
   if (copy && !make_owned_entry(&e, section, key, value, comment)) return -1;
   if (__duzavo_cfg_poolalloc(cfg, 1) != 0) {
     if (copy) free_entry(cfg, &e);

@@ -108,10 +108,11 @@ int _duzavo_cfg_freeimage(cfg_t *cfg);
 int _duzavo_cfg_refresh(cfg_t *cfg);
 
 /* Appends one entry.  Without copy the strings are stored as they are and
- * must outlive the image (usually they point into cfg_t.text); with copy
- * each non-NULL string is duplicated and owned.  -1 when out of memory. */
-int _duzavo_cfg_storeentry(cfg_t *cfg, char *section, char *key, char *value,
-                           char *comment, int copy);
+ * must outlive the image (usually they point into cfg_t.text); the engine
+ * never writes through them.  With copy each non-NULL string is duplicated
+ * and owned.  -1 when out of memory. */
+int _duzavo_cfg_storeentry(cfg_t *cfg, const char *section, const char *key,
+                           const char *value, const char *comment, int copy);
 
 /* Walk: rewind to the start; step to the next header, key line or
  * continuation line (comment lines are passed over), exposing it in
