@@ -39,8 +39,9 @@ struct SqliteDriver {
     return *fn != nullptr;
   }
   bool Load(const char *path) {
-    // RTLD_DEEPBIND: the driver's calls between its own entries stay inside
-    // it, not in the driver manager this test binary is linked with.
+    // The driver calls its own entries directly (it has no relocations
+    // against them), so the driver manager this binary links with cannot
+    // step in between.
     lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     return lib && Sym("SQLAllocHandle", &AllocHandle) && Sym("SQLSetEnvAttr", &SetEnvAttr) &&
            Sym("SQLConnect", &Connect) && Sym("SQLExecDirect", &ExecDirect) &&

@@ -94,22 +94,14 @@ static SQLRETURN AllocHandle(Call &c, SQLSMALLINT type, Handle *in, SQLHANDLE *o
     case SQL_HANDLE_DBC:
       made = NewDbc(static_cast<Env *>(in));
       break;
-    case SQL_HANDLE_STMT: {
-      Dbc *d = static_cast<Dbc *>(in);
-      if (!d->connected) {
-        *out = SQL_NULL_HANDLE;
-        return c.Error("08003", "[vtd] Connection not open");
-      }
-      made = NewStmt(d);
-      break;
-    }
+    case SQL_HANDLE_STMT:
     case SQL_HANDLE_DESC: {
       Dbc *d = static_cast<Dbc *>(in);
       if (!d->connected) {
         *out = SQL_NULL_HANDLE;
         return c.Error("08003", "[vtd] Connection not open");
       }
-      made = NewDesc(d);
+      made = type == SQL_HANDLE_STMT ? static_cast<Handle *>(NewStmt(d)) : NewDesc(d);
       break;
     }
     default:
@@ -252,13 +244,7 @@ static Attr TakeConnValue(Call &c, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER
 template <class C>
 static SQLRETURN PutConnValue(Call &c, SQLINTEGER attr, const Attr &a, SQLPOINTER value,
                               SQLLEN buflen_bytes, SQLINTEGER *len) {
-  if (a.is_text) {
-    bool cut;
-    SQLLEN n = PutText(a.text, static_cast<C *>(value), buflen_bytes / static_cast<SQLLEN>(sizeof(C)), &cut);
-    if (len != nullptr) *len = static_cast<SQLINTEGER>(n * sizeof(C));
-    if (value != nullptr && cut) return c.Warn("01004", "[vtd] String data, right truncated");
-    return SQL_SUCCESS;
-  }
+  if (a.is_text) return PutResult(c, a.text, static_cast<C *>(value), buflen_bytes, len, true);
   if (attr == SQL_ATTR_QUIET_MODE) {
     if (value != nullptr) memcpy(value, &a.num, sizeof a.num);
     if (len != nullptr) *len = sizeof a.num;
@@ -382,11 +368,8 @@ static SQLRETURN ConnectT(const char *entry, SQLHDBC hdbc, C *dsn, SQLSMALLINT n
 template <class C>
 static SQLRETURN PutOutString(Call &c, const std::string &text, C *out, SQLSMALLINT cap, SQLSMALLINT *len,
                               SQLRETURN rc) {
-  bool cut;
-  SQLLEN n = PutText(text, out, cap, &cut);
-  if (len != nullptr) *len = static_cast<SQLSMALLINT>(n);
-  if (out != nullptr && cut && rc == SQL_SUCCESS) return c.Warn("01004", "[vtd] String data, right truncated");
-  return rc;
+  SQLRETURN put = PutResult(c, text, out, cap, len, false);
+  return rc == SQL_SUCCESS ? put : rc;
 }
 
 template <class C>
@@ -456,11 +439,7 @@ static SQLRETURN NativeSqlT(const char *entry, SQLHDBC hdbc, C *in, SQLINTEGER i
   if (!d->connected) return c.End(c.Error("08003", "[vtd] Connection not open"));
   if (in == nullptr) return c.End(c.Error("HY009", "[vtd] Invalid use of null pointer"));
   const std::string *scripted = ScriptedOutput("SQLNativeSql");
-  bool cut;
-  SQLLEN n = PutText(scripted ? *scripted : s_in, out, outmax, &cut);
-  if (outlen != nullptr) *outlen = static_cast<SQLINTEGER>(n);
-  if (out != nullptr && cut) return c.End(c.Warn("01004", "[vtd] String data, right truncated"));
-  return c.End(SQL_SUCCESS);
+  return c.End(PutResult(c, scripted ? *scripted : s_in, out, outmax, outlen, false));
 }
 
 // ---------------------------------------------------------------------
@@ -602,13 +581,7 @@ static SQLRETURN GetInfoT(const char *entry, SQLHDBC hdbc, SQLUSMALLINT type, SQ
   if (buflen < 0) return c.End(c.Error("HY090", "[vtd] Invalid string or buffer length"));
   InfoValue v;
   if (!FindInfo(d, type, &v)) return c.End(c.Error("HY096", "[vtd] Information type out of range"));
-  if (v.is_text) {
-    bool cut;
-    SQLLEN n = PutText(v.text, static_cast<C *>(value), buflen / static_cast<SQLLEN>(sizeof(C)), &cut);
-    if (len != nullptr) *len = static_cast<SQLSMALLINT>(n * sizeof(C));
-    if (value != nullptr && cut) return c.End(c.Warn("01004", "[vtd] String data, right truncated"));
-    return c.End(SQL_SUCCESS);
-  }
+  if (v.is_text) return c.End(PutResult(c, v.text, static_cast<C *>(value), buflen, len, true));
   if (value != nullptr) {
     if (v.size == 2) {
       SQLUSMALLINT x = static_cast<SQLUSMALLINT>(v.num);

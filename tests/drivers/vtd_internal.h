@@ -359,6 +359,20 @@ Script LookupScript(const std::string &key, bool use_default);
 // A scripted output text of a function, or NULL.
 const std::string *ScriptedOutput(const char *func);
 
+// Copies a text result into the caller's buffer of its width.  cap and
+// *len count characters, or bytes when in_bytes is set (SQLGetInfoW,
+// attributes, descriptor fields).  A cut text posts 01004 and gives
+// SQL_SUCCESS_WITH_INFO.
+template <class C, class L>
+SQLRETURN PutResult(Call &c, const std::string &text, C *buf, SQLLEN cap, L *len, bool in_bytes) {
+  SQLLEN unit = in_bytes ? static_cast<SQLLEN>(sizeof(C)) : 1;
+  bool cut;
+  SQLLEN n = PutText(text, buf, cap / unit, &cut);
+  if (len != nullptr) *len = static_cast<L>(n * unit);
+  if (buf != nullptr && cut) return c.Warn("01004", "[vtd] String data, right truncated");
+  return SQL_SUCCESS;
+}
+
 inline bool Good(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 const char *RcName(SQLRETURN rc);
 

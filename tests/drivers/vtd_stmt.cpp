@@ -326,15 +326,11 @@ static SQLRETURN DescribeColT(const char *entry, SQLHSTMT hstmt, SQLUSMALLINT co
   if (buflen < 0) return c.End(c.Error("HY090", "[vtd] Invalid string or buffer length"));
   Column column;
   if (!GetColumn(c, s, col, &column)) return c.End(SQL_ERROR);
-  bool cut;
-  SQLLEN n = PutText(column.name, name, buflen, &cut);
-  if (namelen != nullptr) *namelen = static_cast<SQLSMALLINT>(n);
   if (type != nullptr) *type = column.type;
   if (size != nullptr) *size = column.size;
   if (digits != nullptr) *digits = column.digits;
   if (nullable != nullptr) *nullable = column.nullable;
-  if (name != nullptr && cut) return c.End(c.Warn("01004", "[vtd] String data, right truncated"));
-  return c.End(SQL_SUCCESS);
+  return c.End(PutResult(c, column.name, name, buflen, namelen, false));
 }
 
 struct AttrAnswer {
@@ -430,11 +426,7 @@ static SQLRETURN ColAttributeT(const char *entry, SQLHSTMT hstmt, SQLUSMALLINT c
     if (num != nullptr) *num = a.num;
     return c.End(SQL_SUCCESS);
   }
-  bool cut;
-  SQLLEN n = PutText(a.text, static_cast<C *>(chars), buflen / static_cast<SQLLEN>(sizeof(C)), &cut);
-  if (textlen != nullptr) *textlen = static_cast<SQLSMALLINT>(n * sizeof(C));
-  if (chars != nullptr && cut) return c.End(c.Warn("01004", "[vtd] String data, right truncated"));
-  return c.End(SQL_SUCCESS);
+  return c.End(PutResult(c, a.text, static_cast<C *>(chars), buflen, textlen, true));
 }
 
 static SQLRETURN BindCol(Call &c, Stmt *s, SQLUSMALLINT col, const Binding &b) {
@@ -642,11 +634,7 @@ static SQLRETURN GetCursorNameT(const char *entry, SQLHSTMT hstmt, C *name, SQLS
   if (buflen < 0) return c.End(c.Error("HY090", "[vtd] Invalid string or buffer length"));
   const std::string *scripted = ScriptedOutput("SQLGetCursorName");
   std::string text = !s->cursor_name.empty() ? s->cursor_name : scripted ? *scripted : "SQL_CUR" + s->name;
-  bool cut;
-  SQLLEN n = PutText(text, name, buflen, &cut);
-  if (len != nullptr) *len = static_cast<SQLSMALLINT>(n);
-  if (name != nullptr && cut) return c.End(c.Warn("01004", "[vtd] String data, right truncated"));
-  return c.End(SQL_SUCCESS);
+  return c.End(PutResult(c, text, name, buflen, len, false));
 }
 
 template <class C>
@@ -866,13 +854,7 @@ static SQLRETURN GetDescFieldT(const char *entry, SQLHDESC hdesc, SQLSMALLINT re
   if (!c.Start(d)) return c.Finish();
   AttrAnswer a;
   if (!DescValue(d, rec, field, &a)) return c.End(c.Error("HY091", "[vtd] Invalid descriptor field identifier"));
-  if (a.is_text) {
-    bool cut;
-    SQLLEN n = PutText(a.text, static_cast<C *>(value), buflen / static_cast<SQLLEN>(sizeof(C)), &cut);
-    if (len != nullptr) *len = static_cast<SQLINTEGER>(n * sizeof(C));
-    if (value != nullptr && cut) return c.End(c.Warn("01004", "[vtd] String data, right truncated"));
-    return c.End(SQL_SUCCESS);
-  }
+  if (a.is_text) return c.End(PutResult(c, a.text, static_cast<C *>(value), buflen, len, true));
   int size = DescFieldSize(field);
   if (value != nullptr) {
     if (size == 2) {
@@ -930,17 +912,13 @@ static SQLRETURN GetDescRecT(const char *entry, SQLHDESC hdesc, SQLSMALLINT rec,
   };
   AttrAnswer n;
   DescValue(d, rec, SQL_DESC_NAME, &n);
-  bool cut;
-  SQLLEN len = PutText(n.text, name, buflen, &cut);
-  if (namelen != nullptr) *namelen = static_cast<SQLSMALLINT>(len);
   if (type != nullptr) *type = static_cast<SQLSMALLINT>(num(SQL_DESC_TYPE));
   if (subtype != nullptr) *subtype = static_cast<SQLSMALLINT>(num(SQL_DESC_DATETIME_INTERVAL_CODE));
   if (length != nullptr) *length = num(SQL_DESC_OCTET_LENGTH);
   if (precision != nullptr) *precision = static_cast<SQLSMALLINT>(num(SQL_DESC_PRECISION));
   if (scale != nullptr) *scale = static_cast<SQLSMALLINT>(num(SQL_DESC_SCALE));
   if (nullable != nullptr) *nullable = static_cast<SQLSMALLINT>(num(SQL_DESC_NULLABLE));
-  if (name != nullptr && cut) return c.End(c.Warn("01004", "[vtd] String data, right truncated"));
-  return c.End(SQL_SUCCESS);
+  return c.End(PutResult(c, n.text, name, buflen, namelen, false));
 }
 
 // ---------------------------------------------------------------------
@@ -976,19 +954,10 @@ using namespace vtd;
 
 namespace vtd {
 
-template <class C>
-static SQLRETURN PrepareT(const char *entry, SQLHSTMT hstmt, C *text, SQLINTEGER len) {
-  Call c(entry);
-  Stmt *s = c.StmtArg("StatementHandle", hstmt);
-  std::string sql = c.Text("StatementText", text, len);
-  c.Num("TextLength", len);
-  if (!c.Start(s)) return c.Finish();
-  if (text == nullptr) return c.End(c.Error("HY009", "[vtd] Invalid use of null pointer"));
-  return c.End(Prepare(c, s, sql));
-}
-
-template <class C>
-static SQLRETURN ExecDirectT(const char *entry, SQLHSTMT hstmt, C *text, SQLINTEGER len) {
+// SQLPrepare and SQLExecDirect: the same arguments; ExecDirect runs the
+// text at once.
+template <class C, bool kExecute>
+static SQLRETURN PrepareOrRun(const char *entry, SQLHSTMT hstmt, C *text, SQLINTEGER len) {
   Call c(entry);
   Stmt *s = c.StmtArg("StatementHandle", hstmt);
   std::string sql = c.Text("StatementText", text, len);
@@ -996,7 +965,17 @@ static SQLRETURN ExecDirectT(const char *entry, SQLHSTMT hstmt, C *text, SQLINTE
   if (!c.Start(s)) return c.Finish();
   if (text == nullptr) return c.End(c.Error("HY009", "[vtd] Invalid use of null pointer"));
   SQLRETURN rc = Prepare(c, s, sql);
-  return c.End(rc == SQL_SUCCESS ? Execute(c, s) : rc);
+  return c.End(rc == SQL_SUCCESS && kExecute ? Execute(c, s) : rc);
+}
+
+template <class C>
+static SQLRETURN PrepareT(const char *entry, SQLHSTMT hstmt, C *text, SQLINTEGER len) {
+  return PrepareOrRun<C, false>(entry, hstmt, text, len);
+}
+
+template <class C>
+static SQLRETURN ExecDirectT(const char *entry, SQLHSTMT hstmt, C *text, SQLINTEGER len) {
+  return PrepareOrRun<C, true>(entry, hstmt, text, len);
 }
 
 template <class C>
@@ -1008,55 +987,28 @@ static SQLRETURN GetTypeInfoT(const char *entry, SQLHSTMT hstmt, SQLSMALLINT typ
   return c.End(Catalog(c, s, "SQLGetTypeInfo"));
 }
 
-// The catalog functions, with the standard's names for their arguments.
 #define CATALOG4(CH) \
   (SQLHSTMT h, CH *t1, SQLSMALLINT n1, CH *t2, SQLSMALLINT n2, CH *t3, SQLSMALLINT n3, CH *t4, SQLSMALLINT n4)
 #define CATALOG3(CH) (SQLHSTMT h, CH *t1, SQLSMALLINT n1, CH *t2, SQLSMALLINT n2, CH *t3, SQLSMALLINT n3)
 
+// The names of the text arguments of each catalog function.
+static const char *const kTablesArgs[] = {"CatalogName", "SchemaName", "TableName", "TableType"};
+static const char *const kColumnsArgs[] = {"CatalogName", "SchemaName", "TableName", "ColumnName"};
+static const char *const kProcColumnsArgs[] = {"CatalogName", "SchemaName", "ProcName", "ColumnName"};
+static const char *const kProceduresArgs[] = {"CatalogName", "SchemaName", "ProcName"};
+
+// The catalog functions of four and of three text arguments.
 template <class C>
-static SQLRETURN TablesT(const char *e, SQLHSTMT h, C *t1, SQLSMALLINT n1, C *t2, SQLSMALLINT n2, C *t3,
-                         SQLSMALLINT n3, C *t4, SQLSMALLINT n4) {
-  return CatalogT<C>(e, h, {{t1, n1}, {t2, n2}, {t3, n3}, {t4, n4}},
-                     {"CatalogName", "SchemaName", "TableName", "TableType"}, {}, {});
+static SQLRETURN Catalog4T(const char *e, const char *const *names, SQLHSTMT h, C *t1, SQLSMALLINT n1, C *t2,
+                           SQLSMALLINT n2, C *t3, SQLSMALLINT n3, C *t4, SQLSMALLINT n4) {
+  return CatalogT<C>(e, h, {{t1, n1}, {t2, n2}, {t3, n3}, {t4, n4}}, {names[0], names[1], names[2], names[3]},
+                     {}, {});
 }
 
 template <class C>
-static SQLRETURN ColumnsT(const char *e, SQLHSTMT h, C *t1, SQLSMALLINT n1, C *t2, SQLSMALLINT n2, C *t3,
-                          SQLSMALLINT n3, C *t4, SQLSMALLINT n4) {
-  return CatalogT<C>(e, h, {{t1, n1}, {t2, n2}, {t3, n3}, {t4, n4}},
-                     {"CatalogName", "SchemaName", "TableName", "ColumnName"}, {}, {});
-}
-
-template <class C>
-static SQLRETURN ColumnPrivilegesT(const char *e, SQLHSTMT h, C *t1, SQLSMALLINT n1, C *t2, SQLSMALLINT n2, C *t3,
-                                   SQLSMALLINT n3, C *t4, SQLSMALLINT n4) {
-  return CatalogT<C>(e, h, {{t1, n1}, {t2, n2}, {t3, n3}, {t4, n4}},
-                     {"CatalogName", "SchemaName", "TableName", "ColumnName"}, {}, {});
-}
-
-template <class C>
-static SQLRETURN ProcedureColumnsT(const char *e, SQLHSTMT h, C *t1, SQLSMALLINT n1, C *t2, SQLSMALLINT n2, C *t3,
-                                   SQLSMALLINT n3, C *t4, SQLSMALLINT n4) {
-  return CatalogT<C>(e, h, {{t1, n1}, {t2, n2}, {t3, n3}, {t4, n4}},
-                     {"CatalogName", "SchemaName", "ProcName", "ColumnName"}, {}, {});
-}
-
-template <class C>
-static SQLRETURN PrimaryKeysT(const char *e, SQLHSTMT h, C *t1, SQLSMALLINT n1, C *t2, SQLSMALLINT n2, C *t3,
-                              SQLSMALLINT n3) {
-  return CatalogT<C>(e, h, {{t1, n1}, {t2, n2}, {t3, n3}}, {"CatalogName", "SchemaName", "TableName"}, {}, {});
-}
-
-template <class C>
-static SQLRETURN ProceduresT(const char *e, SQLHSTMT h, C *t1, SQLSMALLINT n1, C *t2, SQLSMALLINT n2, C *t3,
-                             SQLSMALLINT n3) {
-  return CatalogT<C>(e, h, {{t1, n1}, {t2, n2}, {t3, n3}}, {"CatalogName", "SchemaName", "ProcName"}, {}, {});
-}
-
-template <class C>
-static SQLRETURN TablePrivilegesT(const char *e, SQLHSTMT h, C *t1, SQLSMALLINT n1, C *t2, SQLSMALLINT n2, C *t3,
-                                  SQLSMALLINT n3) {
-  return CatalogT<C>(e, h, {{t1, n1}, {t2, n2}, {t3, n3}}, {"CatalogName", "SchemaName", "TableName"}, {}, {});
+static SQLRETURN Catalog3T(const char *e, const char *const *names, SQLHSTMT h, C *t1, SQLSMALLINT n1, C *t2,
+                           SQLSMALLINT n2, C *t3, SQLSMALLINT n3) {
+  return CatalogT<C>(e, h, {{t1, n1}, {t2, n2}, {t3, n3}}, {names[0], names[1], names[2]}, {}, {});
 }
 
 template <class C>
@@ -1130,13 +1082,13 @@ VTD_ENTRIES(SQLGetDescField, GetDescFieldT, GETDESCFIELD_PARAMS, (h, rec, field,
 VTD_ENTRIES(SQLSetDescField, SetDescFieldT, SETDESCFIELD_PARAMS, (h, rec, field, value, buflen))
 VTD_ENTRIES(SQLGetDescRec, GetDescRecT, GETDESCREC_PARAMS,
             (h, rec, name, buflen, namelen, type, subtype, length, precision, scale, nullable))
-VTD_ENTRIES(SQLTables, TablesT, CATALOG4, (h, t1, n1, t2, n2, t3, n3, t4, n4))
-VTD_ENTRIES(SQLColumns, ColumnsT, CATALOG4, (h, t1, n1, t2, n2, t3, n3, t4, n4))
-VTD_ENTRIES(SQLColumnPrivileges, ColumnPrivilegesT, CATALOG4, (h, t1, n1, t2, n2, t3, n3, t4, n4))
-VTD_ENTRIES(SQLProcedureColumns, ProcedureColumnsT, CATALOG4, (h, t1, n1, t2, n2, t3, n3, t4, n4))
-VTD_ENTRIES(SQLPrimaryKeys, PrimaryKeysT, CATALOG3, (h, t1, n1, t2, n2, t3, n3))
-VTD_ENTRIES(SQLProcedures, ProceduresT, CATALOG3, (h, t1, n1, t2, n2, t3, n3))
-VTD_ENTRIES(SQLTablePrivileges, TablePrivilegesT, CATALOG3, (h, t1, n1, t2, n2, t3, n3))
+VTD_ENTRIES(SQLTables, Catalog4T, CATALOG4, (kTablesArgs, h, t1, n1, t2, n2, t3, n3, t4, n4))
+VTD_ENTRIES(SQLColumns, Catalog4T, CATALOG4, (kColumnsArgs, h, t1, n1, t2, n2, t3, n3, t4, n4))
+VTD_ENTRIES(SQLColumnPrivileges, Catalog4T, CATALOG4, (kColumnsArgs, h, t1, n1, t2, n2, t3, n3, t4, n4))
+VTD_ENTRIES(SQLProcedureColumns, Catalog4T, CATALOG4, (kProcColumnsArgs, h, t1, n1, t2, n2, t3, n3, t4, n4))
+VTD_ENTRIES(SQLPrimaryKeys, Catalog3T, CATALOG3, (kTablesArgs, h, t1, n1, t2, n2, t3, n3))
+VTD_ENTRIES(SQLProcedures, Catalog3T, CATALOG3, (kProceduresArgs, h, t1, n1, t2, n2, t3, n3))
+VTD_ENTRIES(SQLTablePrivileges, Catalog3T, CATALOG3, (kTablesArgs, h, t1, n1, t2, n2, t3, n3))
 VTD_ENTRIES(SQLStatistics, StatisticsT, STATISTICS_PARAMS, (h, t1, n1, t2, n2, t3, n3, unique, reserved))
 VTD_ENTRIES(SQLSpecialColumns, SpecialColumnsT, SPECIALCOLUMNS_PARAMS,
             (h, id, t1, n1, t2, n2, t3, n3, scope, nullable))
