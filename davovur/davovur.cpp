@@ -30,6 +30,9 @@
 #include <unistd.h>
 #include <wchar.h>
 
+#include <new>
+#include <vector>
+
 #include <sql.h>
 
 #include "herr.h"
@@ -78,16 +81,21 @@ bool key_is(const Ch *key, size_t n, const char *name) {
   return i == n && name[i] == '\0';
 }
 
+/* Where the first item with a key stands in the connect string. */
+struct KeyItem {
+  bool found = false;
+  bool has_value = false;
+  size_t at = 0, end = 0; /* the item, without its ';' */
+};
+
 /*
- * Sets has_value[k] when the first item of the string with key kKeys[k]
- * has a non-empty value.  Items are divided at ';' outside a run from '{'
- * to the next '}'; the key is the text before the first '=', and a first
- * item without '=' is the data source.
+ * Finds the first item of each key of kKeys in the string, as the driver
+ * manager's look-ups find it.  Items are divided at ';' outside a run from
+ * '{' to the next '}'; the key is the text before the first '=', and a
+ * first item without '=' is the data source.
  */
 template <typename Ch>
-void find_keys(const Ch *cs, size_t n, bool has_value[kKeyCount]) {
-  bool seen[kKeyCount] = {};
-  for (int k = 0; k < kKeyCount; k++) has_value[k] = false;
+void find_keys(const Ch *cs, size_t n, KeyItem items[kKeyCount]) {
   for (size_t at = 0, item = 0; at < n; item++) {
     size_t end = at;
     for (bool run = false; end < n && (run || cs[end] != ';'); end++) {
@@ -98,9 +106,11 @@ void find_keys(const Ch *cs, size_t n, bool has_value[kKeyCount]) {
     while (eq < end && cs[eq] != '=') eq++;
     for (int k = 0; k < kKeyCount; k++) {
       bool match = eq < end ? key_is(cs + at, eq - at, kKeys[k]) : item == 0 && k == kDSN;
-      if (!match || seen[k]) continue;
-      seen[k] = true;
-      has_value[k] = eq < end ? end > eq + 1 : end > at;
+      if (!match || items[k].found) continue;
+      items[k].found = true;
+      items[k].has_value = eq < end ? end > eq + 1 : end > at;
+      items[k].at = at;
+      items[k].end = end;
     }
     at = end + 1;
   }
@@ -230,8 +240,58 @@ int fail(int *err, int code) {
 }
 
 /*
+ * The new connect string, built in a buffer of the caller's size that is
+ * wiped when it goes.  Writing past the end is counted but not done, so
+ * fits() tells afterwards whether the whole string and its terminator fit.
+ */
+template <typename Ch>
+class Builder {
+ public:
+  explicit Builder(size_t size) : buf_(size) {}
+  ~Builder() { explicit_bzero(buf_.data(), buf_.size() * sizeof(Ch)); }
+  Builder(const Builder &) = delete;
+  Builder &operator=(const Builder &) = delete;
+
+  void put(Ch c) {
+    if (len_ < buf_.size()) buf_[len_] = c;
+    len_++;
+  }
+  void put(const Ch *s, size_t n) {
+    for (size_t i = 0; i < n; i++) put(s[i]);
+  }
+  void put_ascii(const char *s) {
+    for (; *s != '\0'; s++) put((Ch)*s);
+  }
+  /* Writes one item "KEY=value", the value in braces when it needs them. */
+  void put_item(const char *key, const Wiped<Ch> &value, bool braces) {
+    put_ascii(key);
+    put('=');
+    if (braces) put('{');
+    put(value.text, value.len);
+    if (braces) put('}');
+  }
+  /* A ';' unless the string is empty or already ends with one. */
+  void separate() {
+    if (len_ > 0 && len_ <= buf_.size() && buf_[len_ - 1] != ';') put(';');
+  }
+  bool fits() const { return len_ < buf_.size(); }
+  /* Copies the string, terminated, into dst (which has the same size). */
+  void copy_to(Ch *dst) const {
+    for (size_t i = 0; i < len_; i++) dst[i] = buf_[i];
+    dst[len_] = 0;
+  }
+
+ private:
+  std::vector<Ch> buf_;
+  size_t len_ = 0;
+};
+
+/*
  * The dialog for either width: buf holds the connect string on entry and
- * the completed one after a confirmation; it is left alone otherwise.
+ * the completed one after a confirmation; it is left alone otherwise.  An
+ * answer takes the place of the key's first item when the string has one
+ * with an empty value (the driver manager reads only the first), and is
+ * appended otherwise.
  */
 template <typename Ch>
 int dialbox(Ch *buf, int size, int *err) {
@@ -240,14 +300,14 @@ int dialbox(Ch *buf, int size, int *err) {
   while (len < (size_t)size && buf[len] != 0) len++;
   if (len == (size_t)size) return fail(err, en_IM008); /* not terminated */
 
-  bool has_value[kKeyCount];
-  find_keys(buf, len, has_value);
+  KeyItem items[kKeyCount];
+  find_keys(buf, len, items);
   bool asked[kFieldCount];
   bool any = false;
   for (int f = 0; f < kFieldCount; f++) {
     int k = kFields[f].key;
-    asked[f] = !has_value[k] &&
-               !(k == kDSN && (has_value[kDRIVER] || has_value[kFILEDSN]));
+    asked[f] = !items[k].has_value &&
+               !(k == kDSN && (items[kDRIVER].has_value || items[kFILEDSN].has_value));
     any = any || asked[f];
   }
   if (!any) return 0;
@@ -273,35 +333,45 @@ int dialbox(Ch *buf, int size, int *err) {
     }
   }
 
-  /* The answers in the caller's width, then the new string's length. */
-  Wiped<Ch> value[kFieldCount];
-  size_t total = len;
-  bool separate = len > 0 && buf[len - 1] != ';';
-  for (int f = 0; f < kFieldCount; f++) {
-    if (!asked[f]) continue;
-    value[f].len = to_width(typed[f].text, typed[f].len, value[f].text);
-    total += (separate ? 1 : 0) + strlen(kKeys[kFields[f].key]) + 1 + value[f].len +
-             (needs_braces(typed[f].text, typed[f].len) ? 2 : 0);
-    separate = true;
+  try {
+    Wiped<Ch> value[kFieldCount];
+    bool braces[kFieldCount];
+    for (int f = 0; f < kFieldCount; f++) {
+      if (!asked[f]) continue;
+      value[f].len = to_width(typed[f].text, typed[f].len, value[f].text);
+      braces[f] = needs_braces(typed[f].text, typed[f].len);
+    }
+    Builder<Ch> out((size_t)size);
+    /* The string with the answers in place of empty items, in order. */
+    bool placed[kFieldCount] = {};
+    size_t from = 0;
+    for (;;) {
+      int next = -1;
+      for (int f = 0; f < kFieldCount; f++) {
+        const KeyItem &it = items[kFields[f].key];
+        if (!asked[f] || !it.found || placed[f]) continue;
+        if (next < 0 || it.at < items[kFields[next].key].at) next = f;
+      }
+      if (next < 0) break;
+      const KeyItem &it = items[kFields[next].key];
+      out.put(buf + from, it.at - from);
+      out.put_item(kKeys[kFields[next].key], value[next], braces[next]);
+      placed[next] = true;
+      from = it.end;
+    }
+    out.put(buf + from, len - from);
+    /* Then the answers for keys the string does not have. */
+    for (int f = 0; f < kFieldCount; f++) {
+      if (!asked[f] || items[kFields[f].key].found) continue;
+      out.separate();
+      out.put_item(kKeys[kFields[f].key], value[f], braces[f]);
+    }
+    if (!out.fits()) return fail(err, en_IM008);
+    out.copy_to(buf);
+    return 0;
+  } catch (const std::bad_alloc &) {
+    return fail(err, en_HY001);
   }
-  if (total >= (size_t)size) return fail(err, en_IM008);
-
-  /* Append "KEY=value" items; it all fits, as counted above. */
-  Ch *out = buf + len;
-  separate = len > 0 && buf[len - 1] != ';';
-  for (int f = 0; f < kFieldCount; f++) {
-    if (!asked[f]) continue;
-    bool braces = needs_braces(typed[f].text, typed[f].len);
-    if (separate) *out++ = ';';
-    for (const char *k = kKeys[kFields[f].key]; *k != '\0'; k++) *out++ = (Ch)*k;
-    *out++ = '=';
-    if (braces) *out++ = '{';
-    for (size_t i = 0; i < value[f].len; i++) *out++ = value[f].text[i];
-    if (braces) *out++ = '}';
-    separate = true;
-  }
-  *out = 0;
-  return 0;
 }
 
 }  // namespace

@@ -251,9 +251,14 @@ TEST(DialogLibrary, AsksOnTheTerminalForWhatIsMissing) {
        {{"Password: ", "hush\n"}}, "DSN=x;UID=u;PWD=hush"},
       {"a bare first item is the data source", true, "mydsn",
        {{"User: ", "carol\n"}, {"Password: ", "a}b\n"}}, "mydsn;UID=carol;PWD=a}b"},
-      {"empty values count as missing", false, "DSN=;UID=;PWD=",
+      // The driver manager reads the first item of a key: an empty one
+      // takes the answer in its place.
+      {"empty values are filled in", false, "uid=;X=1;PWD=;DSN=",
        {{"Data source: ", "d\n"}, {"User: ", "u\n"}, {"Password: ", "pw-of-empty\n"}},
-       "DSN=;UID=;PWD=;DSN=d;UID=u;PWD=pw-of-empty"},
+       "UID=u;X=1;PWD=pw-of-empty;DSN=d"},
+      {"an empty first item is the data source", true, ";UID=u;uid=v",
+       {{"Data source: ", "d\n"}, {"Password: ", "pw-of-first\n"}},
+       "DSN=d;UID=u;uid=v;PWD=pw-of-first"},
       {"a ';' inside braces does not divide", false, "DRIVER={a;UID=x};FILEDSN=f",
        {{"User: ", "dave\n"}, {"Password: ", "pw-of-dave\n"}},
        "DRIVER={a;UID=x};FILEDSN=f;UID=dave;PWD=pw-of-dave"},
