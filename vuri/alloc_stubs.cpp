@@ -1,7 +1,6 @@
 /*
- * alloc_stubs.cpp - placeholders for the connection, statement and
- * descriptor constructors and free calls, the pool drop and the driver
- * entry look-up, so that SQLAllocHandle and SQLFreeHandle can dispatch by
+ * alloc_stubs.cpp - placeholders for the statement and descriptor
+ * constructors and free calls and the pool drop, so that SQLAllocHandle and SQLFreeHandle can dispatch by
  * type before those modules exist.
  *
  * Every definition here is weak: the module that owns a function defines
@@ -11,13 +10,6 @@
 #include "entry.h"
 
 #define DM_WEAK __attribute__((weak))
-
-/* No connection can be made yet. */
-DM_WEAK SQLRETURN SQLAllocConnect_Internal(dm_henv_t *env, SQLHDBC *phdbc) {
-  if (phdbc != nullptr) *phdbc = SQL_NULL_HDBC;
-  PUSHSQLERR(env, en_HYC00);
-  return SQL_ERROR;
-}
 
 DM_WEAK SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt) {
   if (phstmt != nullptr) *phstmt = SQL_NULL_HSTMT;
@@ -43,10 +35,6 @@ static SQLRETURN free_placeholder(SQLSMALLINT type, SQLHANDLE handle) {
       handle, type);
 }
 
-DM_WEAK SQLRETURN _SQLFreeHandle_DBC(SQLSMALLINT type, SQLHANDLE handle) {
-  return free_placeholder<dm_hdbc_t>(type, handle);
-}
-
 DM_WEAK SQLRETURN _SQLFreeHandle_STMT(SQLSMALLINT type, SQLHANDLE handle) {
   return free_placeholder<dm_hstmt_t>(type, handle);
 }
@@ -63,9 +51,3 @@ DM_WEAK void _duzavo_pool_drop_conn(dm_hdbc_t *entry, dm_hdbc_t *prev) {
     entry->henv->pdbc_pool = entry->next;
 }
 
-/* No driver is ever loaded yet. */
-DM_WEAK void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn) {
-  (void)hdbc;
-  (void)fn;
-  return nullptr;
-}

@@ -247,15 +247,22 @@ struct dm_drvenv_t {
   std::atomic<void *> dllproc_tab[DM_FN_COUNT] = {};
   SQLHENV dhenv = nullptr;
   void *hdll = nullptr;
-  /* 0: every call into the driver holds drv_lock (see dm_drv_call). */
+  /* 0: every call into the driver holds *drv_lock (see dm_drv_call). */
   SQLSMALLINT thread_safe = 1;
   /* 1: the driver takes text through its W entries. */
   SQLSMALLINT unicode_driver = 0;
-  std::mutex drv_lock;
+  /* The per-driver mutex.  It belongs to the library (dm_dll_t, whose
+   * nodes live as long as the process), so that one driver that is not
+   * thread-safe is serialised across every application environment that
+   * uses it; set only when thread_safe is 0. */
+  std::mutex *drv_lock = nullptr;
   /* The driver's ODBC version, 2 or 3. */
   int32_t dodbc_ver = 0;
 
   /* Later work adds fields here. */
+  /* The library node this per-driver environment was opened through; it
+   * is closed through that node (dlproc.cpp). */
+  struct dm_dll_t *dll = nullptr;
 };
 
 /* Connection (SQLHDBC). */
@@ -277,6 +284,41 @@ struct dm_hdbc_t : dm_handle_t {
   SQLSMALLINT busy = 0;
 
   /* Later work adds fields here. */
+
+  /* Pooling (pool.cpp): the pool entry taken or matched, its use flag,
+   * the pool time-out (seconds), expiry and retry-wait times (seconds
+   * since the epoch), the probe statement and the match keys. */
+  dm_hdbc_t *cp_pdbc = nullptr;
+  int32_t cp_in_use = 0;
+  int32_t cp_timeout = 0;
+  int64_t cp_expiry_time = 0;
+  int64_t cp_retry_wait = 0;
+  char *cp_probe = nullptr;
+  char *cp_dsn = nullptr;
+  char *cp_uid = nullptr;
+  char *cp_pwd = nullptr;   /* wiped before it is freed */
+  char *cp_connstr = nullptr;
+
+  /* Options kept before connecting (connopt.cpp), handed to the driver
+   * after the connect (_duzavo_dbcdelayset) or at load (login time-out). */
+  SQLULEN access_mode = SQL_MODE_READ_WRITE;
+  SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
+  SQLULEN login_timeout = 0;
+  SQLULEN odbc_cursors = SQL_CUR_USE_DRIVER;
+  SQLULEN packet_size = 0;
+  SQLULEN quiet_mode = 0;
+  SQLULEN txn_isolation = SQL_TXN_READ_UNCOMMITTED;
+  /* The driver's SQL_CURSOR_COMMIT_BEHAVIOR and _ROLLBACK_BEHAVIOR. */
+  SQLSMALLINT cb_commit = 0;
+  SQLSMALLINT cb_rollback = 0;
+  /* Own copy of SQL_CURRENT_QUALIFIER set before connecting, narrow or
+   * wide as current_qualifier_WA ('A' or 'W') says; NULL when not set. */
+  void *current_qualifier = nullptr;
+  char current_qualifier_WA = 0;
+
+  /* Driver-specific options stored before the driver was loaded, newest
+   * first (hdbc.cpp). */
+  struct dm_drvopt_t *drvopt = nullptr;
 };
 
 /* Statement (SQLHSTMT). */
@@ -398,8 +440,8 @@ void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn);
  */
 template <class F>
 inline auto dm_drv_call(dm_drvenv_t *de, F &&f) -> decltype(f()) {
-  if (de != nullptr && !de->thread_safe) {
-    std::lock_guard<std::mutex> g(de->drv_lock);
+  if (de != nullptr && !de->thread_safe && de->drv_lock != nullptr) {
+    std::lock_guard<std::mutex> g(*de->drv_lock);
     return f();
   }
   return f();

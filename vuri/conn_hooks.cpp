@@ -1,0 +1,64 @@
+/*
+ * conn_hooks.cpp - defaults for what connecting and freeing need from
+ * modules that come later: the per-data-source trace switch, connection
+ * pooling, and dropping statements and explicit descriptors.
+ *
+ * Every definition here is weak: the module that owns a function defines
+ * it in its own file and that definition wins.  They live in a file of
+ * their own so that no caller can have a default inlined into it.
+ */
+#include "hdbc.h"
+
+#define DM_WEAK __attribute__((weak))
+
+/* No per-data-source tracing keys are read. */
+DM_WEAK SQLRETURN _duzavo_trace_dsn_switch(const char *dsn) {
+  (void)dsn;
+  return SQL_SUCCESS;
+}
+
+/* Nothing is pooled: no lookup serves, no return is taken. */
+DM_WEAK int _duzavo_pool_get_conn(dm_hdbc_t *hdbc, const char *dsn,
+                                  const char *uid, const char *pwd,
+                                  const char *connstr) {
+  (void)hdbc;
+  (void)dsn;
+  (void)uid;
+  (void)pwd;
+  (void)connstr;
+  return -1;
+}
+
+DM_WEAK int _duzavo_pool_put_conn(dm_hdbc_t *hdbc) {
+  (void)hdbc;
+  return -1;
+}
+
+DM_WEAK void _duzavo_pool_set_retry_wait(dm_hdbc_t *hdbc) { (void)hdbc; }
+
+/* Unlinks the statement from its connection and frees the record. */
+DM_WEAK void _duzavo_dropstmt(dm_hstmt_t *stmt) {
+  dm_hdbc_t *dbc = stmt->hdbc;
+  for (dm_hstmt_t **pp = &dbc->hstmt; *pp != nullptr; pp = &(*pp)->next) {
+    if (*pp == stmt) {
+      *pp = stmt->next;
+      break;
+    }
+  }
+  _duzavo_handle_unregister(stmt);
+  stmt->type = 0;
+  _duzavo_clear_diag(stmt);
+  delete stmt;
+}
+
+/* Unlinks and frees every explicit descriptor of the connection. */
+DM_WEAK void _duzavo_drop_explicit_descs(dm_hdbc_t *hdbc) {
+  while (hdbc->hdesc != nullptr) {
+    dm_hdesc_t *d = hdbc->hdesc;
+    hdbc->hdesc = d->next;
+    _duzavo_handle_unregister(d);
+    d->type = 0;
+    _duzavo_clear_diag(d);
+    delete d;
+  }
+}
