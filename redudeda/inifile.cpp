@@ -458,9 +458,11 @@ int replace_file(const char *path, const std::string &data) {
   if (ok && exists) {
     ok = fchmod(fd, old.st_mode & 07777) == 0;
     if (ok && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-      // Only root can give the file back to its owner; others keep theirs.
-      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-      }
+      // Only root can give the file back to its owner; a failure leaves
+      // the new file with the writer's own, as an in-place rewrite by
+      // that writer would have been impossible anyway.
+      int unused = fchown(fd, old.st_uid, old.st_gid);
+      (void)unused;
     }
   }
   ok = ok && fsync(fd) == 0;
