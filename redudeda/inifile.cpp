@@ -458,9 +458,9 @@ int replace_file(const char *path, const std::string &data) {
   if (ok && exists) {
     ok = fchmod(fd, old.st_mode & 07777) == 0;
     if (ok && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-      // Only root can give the file back to its owner; a failure leaves
-      // the new file with the writer's own, as an in-place rewrite by
-      // that writer would have been impossible anyway.
+      // Only root can give the file back to its owner; any other writer
+      // becomes the owner of the new file, as with every replace by
+      // rename.
       int unused = fchown(fd, old.st_uid, old.st_gid);
       (void)unused;
     }
