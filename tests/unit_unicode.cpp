@@ -249,6 +249,9 @@ TEST_F(LocaleTest, Utf8LocaleSizesNarrowCopiesByTheirRealLength) {
   EXPECT_EQ(Hex(n.p), Hex("\xC3\xA9\xC3\xA9"));
   Freed<SQLWCHAR> back(dm_SQL_A2W(n.p, SQL_NTS));
   EXPECT_EQ(std::wstring(back.p), L"\xE9\xE9");
+  // Invalid and incomplete narrow bytes widen to '?', never past the end.
+  Freed<SQLWCHAR> bad(dm_SQL_A2W("a\xFF" "b\xC3", SQL_NTS));
+  EXPECT_EQ(std::wstring(bad.p), L"a?b?");
   // Surrogates have no narrow form.
   const SQLWCHAR s[] = {0xD800, 0};
   Freed<char> q(dm_SQL_W2A(s, SQL_NTS));
