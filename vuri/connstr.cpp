@@ -70,17 +70,10 @@ bool append(char *buf, const char *text, size_t size) {
 }
 
 /* Appends a value, in braces when it needs them; false when it cannot be
- * protected or does not fit. */
+ * protected or does not fit.  May throw bad_alloc. */
 bool append_value(char *buf, const char *value, size_t size, bool last) {
-  switch (protection(value, last)) {
-    case 0:
-      return append(buf, value, size);
-    case 1:
-      return append(buf, "{", size) && append(buf, value, size) &&
-             append(buf, "}", size);
-    default:
-      return false;
-  }
+  std::string text;
+  return _duzavo_connstr_quote(value, last, &text) && append(buf, text.c_str(), size);
 }
 
 /* Whether the image's "ODBC" section has the key (first match). */
@@ -166,6 +159,19 @@ bool _duzavo_connstr_key_is(const char *stored, const char *keyword) {
     if (a != k) return false;
   }
   return true;
+}
+
+bool _duzavo_connstr_quote(const char *value, bool last, std::string *out) {
+  switch (protection(value, last)) {
+    case 0:
+      *out = value;
+      return true;
+    case 1:
+      *out = std::string("{") + value + "}";
+      return true;
+    default:
+      return false;
+  }
 }
 
 extern "C" {

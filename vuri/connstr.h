@@ -30,6 +30,8 @@
 
 #include <stddef.h>
 
+#include <string>
+
 #include <sqltypes.h>
 
 #include "inifile.h"
@@ -79,5 +81,10 @@ int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide);
  * case-insensitive after dropping the blanks around it and its quotes.
  * Used where a key must be caught however it is written (PWD). */
 bool _duzavo_connstr_key_is(const char *stored, const char *keyword);
+
+/* The value as it must be written into a connect string so that a parse
+ * gives it back whole: itself, or in braces (see _duzavo_cfg_to_string);
+ * last says that nothing follows it.  False when it cannot be protected. */
+bool _duzavo_connstr_quote(const char *value, bool last, std::string *out);
 
 #endif /* VURI_CONNSTR_H */
