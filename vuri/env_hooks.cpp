@@ -1,14 +1,19 @@
 /*
- * env_hooks.cpp - placeholders for the tracing switches run when the first
- * environment is made and when the last one is freed.
+ * env_hooks.cpp - the tracing switches run by the environment constructor
+ * and destructor (henv.cpp) when the process-wide count of environments
+ * goes from 0 to 1 and from 1 to 0.  Both run with duzavo_global_lock held.
  *
- * Both are weak: the tracing-switch module defines them in its own file
- * and that definition wins.  Delete this file once both are in.
+ * The first environment reads "Trace" and "TraceFile" from the "ODBC"
+ * section of odbc.ini; a second or later environment reads nothing.  The
+ * last environment's free closes the trace with its footer, so the next
+ * first environment reads the section again.
  */
-#include "vuri.h"
+#include "connopt.h"
+#include "trace.h"
 
-__attribute__((weak)) void _duzavo_env_settracing(dm_henv_t *env) {
+void _duzavo_env_settracing(dm_henv_t *env) {
   (void)env;
+  _duzavo_trace_read_section("ODBC");
 }
 
-__attribute__((weak)) void _duzavo_env_stoptracing(void) {}
+void _duzavo_env_stoptracing(void) { trace_stop(); }
