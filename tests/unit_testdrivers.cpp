@@ -642,6 +642,23 @@ TEST(TestDriver, RejectsABadResultSpec) {
   EXPECT_TRUE(d.TrySetResult("q", "# nothing but a comment\n", &error));
 }
 
+class DriverFixtureTest : public DriverFixture {};
+
+TEST_F(DriverFixtureTest, WritesDriverAndDataSourceSections) {
+  AddDataSource("first", "narrow3", "ThreadManager = on\n");
+  AddDataSource("second", "narrow3");
+  AddDriver("{braced}", "unicode3");
+  std::string inst = ReadFile(user_inst());
+  std::string ini = ReadFile(user_ini());
+  EXPECT_NE(std::string::npos, inst.find("[vtd_narrow3]\nDriver = " + TestDriverPath("narrow3") + "\n"));
+  EXPECT_EQ(inst.find("[vtd_narrow3]"), inst.rfind("[vtd_narrow3]"));
+  EXPECT_NE(std::string::npos, inst.find("[{braced}]\nDriver = " + TestDriverPath("unicode3")));
+  EXPECT_NE(std::string::npos, ini.find("[ODBC Data Sources]\nfirst = vtd_narrow3\nsecond = vtd_narrow3\n"));
+  EXPECT_NE(std::string::npos, ini.find("[first]\nDriver = vtd_narrow3\nThreadManager = on\n"));
+  EXPECT_TRUE(Driver("narrow3").loaded());
+  EXPECT_EQ(&Driver("narrow3"), &Driver("narrow3"));
+}
+
 TEST(DriverLog, ParsesQuotedTextsAndOutputs) {
   std::vector<DriverCall> calls = ParseDriverLog(
       "SQLExecDirectW StatementHandle=S1 StatementText=W\"say \\\"hi\\\" = x\" TextLength=-3 => SQL_ERROR\n"

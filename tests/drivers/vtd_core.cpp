@@ -12,9 +12,15 @@
 
 namespace vtd {
 
+// The state lives as long as the library: when the library is closed (or
+// the process ends) the handles still live go with it.
 State &S() {
-  static State *state = new State();  // never destroyed: drivers may be called at exit
-  return *state;
+  static State state;
+  return state;
+}
+
+State::~State() {
+  for (Handle *h : live) delete h;
 }
 
 // ---------------------------------------------------------------------

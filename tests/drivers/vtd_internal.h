@@ -221,6 +221,7 @@ struct InfoValue {
 };
 
 struct State {
+  ~State();
   std::mutex mu;
   std::condition_variable cv;
   std::set<Handle *> live;
