@@ -59,6 +59,7 @@ const ExportCase kExports[] = {
     {"unicode3_nodescribew", "SQLConnectW", true},
     {"nogetfunctions", "SQLGetFunctions", false},
     {"nogetfunctions", "SQLConnect", true},
+    {"narrow3dm", "SQLConnect", true},
 };
 
 TEST(TestDriverExports, EachVariantExportsExactlyItsNames) {
@@ -74,7 +75,7 @@ TEST(TestDriverExports, EachVariantExportsExactlyItsNames) {
 
 TEST(TestDriverExports, EveryVariantKnowsItsNameAndHasTheControlApi) {
   for (const char *v : {"narrow3", "unicode3", "narrow2", "narrow3x", "aonly", "unicode3_nodescribew",
-                        "nogetfunctions"}) {
+                        "nogetfunctions", "narrow3dm"}) {
     TestDriver d(v);
     ASSERT_TRUE(d.loaded()) << v;
     auto variant = d.Fn<int (*)(char *, int)>("vtd_variant");
@@ -144,6 +145,29 @@ struct Narrow3 {
     return (char *)state;
   }
 };
+
+// narrow3dm lacks SQLConnectW, but a look-up through its handle finds the
+// driver manager's own one in libvuri.so, which it is linked with.
+TEST(TestDriverExports, LinkedDriverFindsTheDriverManagersOwnWideConnect) {
+  void *lib = dlopen(TestDriverPath("narrow3dm").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, lib) << dlerror();
+  void *connectw = dlsym(lib, "SQLConnectW");
+  ASSERT_NE(nullptr, connectw);
+  Dl_info info;
+  ASSERT_NE(0, dladdr(connectw, &info));
+  EXPECT_NE(std::string::npos, std::string(info.dli_fname).find("libvuri.so")) << info.dli_fname;
+  dlclose(lib);
+
+  // Its SQLGetFunctions counts only what the driver itself exports.
+  TestDriver d("narrow3dm");
+  Narrow3 o(d);
+  o.Connect();
+  SQLUSMALLINT yes = 0;
+  o.SQLGetFunctions(o.dbc, SQL_API_SQLERROR, &yes);
+  EXPECT_EQ(SQL_FALSE, yes);
+  o.SQLGetFunctions(o.dbc, SQL_API_SQLFETCHSCROLL, &yes);
+  EXPECT_EQ(SQL_TRUE, yes);
+}
 
 const char kPeople[] =
     "col id INTEGER notnull\n"

@@ -240,22 +240,33 @@ std::string BaseName(const std::string &entry) {
   return entry;
 }
 
-// This library's own handle, found through the address of one of its
+// This library's own handle and load address, found through one of its
 // functions, to ask the loader which names the variant exports.
-static void *SelfHandle() {
-  static void *self = [] {
+struct Self {
+  void *handle = nullptr;
+  void *base = nullptr;
+};
+
+static const Self &SelfLib() {
+  static const Self self = [] {
+    Self s;
     Dl_info info;
-    if (dladdr(reinterpret_cast<void *>(&vtd_reset), &info) == 0 || info.dli_fname == nullptr) {
-      return static_cast<void *>(nullptr);
+    if (dladdr(reinterpret_cast<void *>(&vtd_reset), &info) != 0 && info.dli_fname != nullptr) {
+      s.handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+      s.base = info.dli_fbase;
     }
-    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    return s;
   }();
   return self;
 }
 
+// A look-up through the handle also searches the libraries the driver
+// depends on; only a name defined in the driver itself counts.
 bool Exported(const char *name) {
-  void *self = SelfHandle();
-  return self != nullptr && dlsym(self, name) != nullptr;
+  const Self &self = SelfLib();
+  void *p = self.handle != nullptr ? dlsym(self.handle, name) : nullptr;
+  Dl_info info;
+  return p != nullptr && dladdr(p, &info) != 0 && info.dli_fbase == self.base;
 }
 
 bool IsOdbc3Driver() {
