@@ -38,9 +38,9 @@ int vtd_variant(char *buf, int size);
  *   SQLExecDirectW StatementHandle=S1 StatementText=W"select 1" TextLength=-3 => SQL_SUCCESS
  * Handles are named by kind and number (E1, D1, S1, X1 for descriptors);
  * text is quoted with C escapes, prefixed W when it came wide; pointers
- * are 0x... or NULL.  " => RC" is added when the call returns.  Driver
- * events have names beginning with '@' (@PARAM for a parameter value
- * read at execution, @PUTDATA for SQLPutData data). */
+ * are 0x... or NULL; keys beginning with '*' are outputs of the call.
+ * " => RC" is added when the call returns.  Lines beginning with '@' are
+ * driver events: @PARAM gives a parameter value read at execution. */
 int vtd_log_count(void);
 /* Copies line i (0 = oldest) into buf, terminated and cut to size; returns
  * its full length, or -1 when there is no such line. */
