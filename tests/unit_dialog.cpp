@@ -265,6 +265,10 @@ TEST(DialogLibrary, AsksOnTheTerminalForWhatIsMissing) {
       {"an unusable value is asked again", false, "DSN=x;PWD=p",
        {{"User: ", "a;b}\n"}, {"cannot also hold '}'", ""}, {"User: ", "ok\n"}},
        "DSN=x;PWD=p;UID=ok"},
+      {"an answer over 1023 bytes is asked again", false, "DSN=x;UID=u",
+       {{"Password: ", std::string(1100, 'z') + "\n"}, {"too long", ""},
+        {"Password: ", "pw-after-long\n"}},
+       "DSN=x;UID=u;PWD=pw-after-long"},
   };
   for (const auto &c : cases) {
     TerminalRun run = RunOnTerminal(c.wide, c.in, 8192, c.script);
