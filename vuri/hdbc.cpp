@@ -152,13 +152,14 @@ SQLRETURN _SQLFreeHandle_DBC(SQLSMALLINT type, SQLHANDLE handle) {
  * Stored driver options.
  * --------------------------------------------------------------------- */
 
+/* SQL_ATTR_ENLIST_IN_DTC (1207) is not among them: its value is an object
+ * pointer, stored and passed on as it is. */
 int _duzavo_is_text_option(SQLUSMALLINT option) {
   switch (option) {
     case SQL_OPT_TRACEFILE:
     case SQL_TRANSLATE_DLL:
     case SQL_CURRENT_QUALIFIER:
     case 1051:
-    case 1207:
     case 1212:
     case 1214:
     case 1254:

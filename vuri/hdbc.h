@@ -72,8 +72,8 @@ int _duzavo_drvopt_store(dm_hdbc_t *hdbc, SQLUSMALLINT option, SQLULEN value,
                          char width);
 /* Frees the stored options and empties the list; returns 0. */
 int _duzavo_drvopt_free(dm_hdbc_t *hdbc);
-/* 1 for the options whose values are texts (105, 106, 109, 1051, 1207,
- * 1212, 1214, 1254), else 0. */
+/* 1 for the options whose values are texts (105, 106, 109, 1051, 1212,
+ * 1214, 1254), else 0. */
 int _duzavo_is_text_option(SQLUSMALLINT option);
 
 /* The destructor's checks and work short of giving back the memory. */
