@@ -137,6 +137,12 @@ dm_dll_t *_duzavo_dllopen_node(const char *path) {
   return node;
 }
 
+dm_dll_t *_duzavo_dll_find(const char *path) {
+  for (dm_dll_t *node = pRoot; node != nullptr; node = node->next)
+    if (path != nullptr && strcmp(node->path, path) == 0) return node;
+  return nullptr;
+}
+
 void *_duzavo_dllopen(const char *path) {
   dm_dll_t *node = _duzavo_dllopen_node(path);
   return node != nullptr ? node->hdll : nullptr;

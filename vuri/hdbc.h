@@ -94,6 +94,8 @@ void _duzavo_safe_unload(void *hdll);
  * use less on the node that was opened. */
 dm_dll_t *_duzavo_dllopen_node(const char *path);
 void _duzavo_dllclose_node(dm_dll_t *node);
+/* The node of a path, or NULL when it was never opened. */
+dm_dll_t *_duzavo_dll_find(const char *path);
 
 /* _duzavo_getproc through a per-driver environment itself (for the
  * driver calls made while no connection is attached to it). */
