@@ -193,6 +193,83 @@ TEST_F(ConnectTest, FailedDriverConnectKeepsTheDriver) {
   EXPECT_EQ(allocs, Allocs(drv));
 }
 
+// What was set before connecting reaches the driver: the login time-out
+// and the stored driver options (newest first, texts in the driver's
+// width with SQL_NTS) before its connect, the kept options after it; each
+// once per connect, again at a reconnect.
+TEST_F(ConnectTest, OptionsReplayedAroundTheConnect) {
+  AddDataSource("DS", "narrow3");
+  TestDriver &drv = Driver("narrow3");
+  AppHandles app;
+  SQLHDBC dbc = app.Dbc(app.Env());
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)7, 0));
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, 1500, (SQLPOINTER)42, 0));
+  {
+    std::wstring text = L"opt";
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttrW(dbc, 1051, (SQLPOINTER)text.c_str(), SQL_NTS));
+  }  // the application's buffer is gone before the connect
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)0, 0));
+  drv.ClearLog();
+
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(SQL_SUCCESS, Connect(dbc, 'A', "DS"));
+    std::vector<std::string> seen;
+    for (const DriverCall &c : drv.Calls()) {
+      if (c.func == "SQLSetConnectAttr")
+        seen.push_back(std::to_string(c.Num("Attribute")) + "=" +
+                       (c.Num("Attribute") == 1051 ? c.Text("Value") : c.Raw("Value")) + "/" +
+                       c.Raw("StringLength"));
+      if (c.func == "SQLConnect") seen.push_back("connect");
+    }
+    EXPECT_EQ((std::vector<std::string>{"103=7/0", "1051=opt/-3", "1500=42/0", "connect",
+                                        "102=0/0"}),
+              seen)
+        << drv.LogText();
+    EXPECT_FALSE(drv.Last("SQLSetConnectAttr").Wide("Value"));
+    EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+    drv.ClearLog();
+  }
+}
+
+// A failing replay: the login time-out refused posts IM006 and the
+// connect that follows reports it; a driver option refused is passed
+// over; a kept option refused after the connect posts IM006 too.
+TEST_F(ConnectTest, RefusedOptionsAtConnect) {
+  AddDataSource("DS", "narrow3");
+  TestDriver &drv = Driver("narrow3");
+  struct Case {
+    const char *name;
+    SQLINTEGER attr;
+    SQLRETURN want;
+    std::vector<std::string> states;
+  };
+  const Case cases[] = {
+      {"login time-out", SQL_ATTR_LOGIN_TIMEOUT, SQL_SUCCESS_WITH_INFO, {"IM006"}},
+      {"driver option", 1500, SQL_SUCCESS, {}},
+      {"autocommit", SQL_ATTR_AUTOCOMMIT, SQL_SUCCESS_WITH_INFO, {"IM006"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    drv.Reset();
+    AppHandles app;
+    SQLHDBC dbc = app.Dbc(app.Env());
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, c.attr, (SQLPOINTER)0, 0));
+    if (c.attr == SQL_ATTR_LOGIN_TIMEOUT) {
+      ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, c.attr, (SQLPOINTER)5, 0));
+    }
+    drv.ScriptRc("SQLSetConnectAttr", SQL_ERROR);
+    EXPECT_EQ(c.want, Connect(dbc, 'A', "DS"));
+    std::vector<std::string> states = DiagStates(SQL_HANDLE_DBC, dbc);
+    if (!c.states.empty()) {
+      ASSERT_FALSE(states.empty());
+      EXPECT_EQ(c.states[0], states[0]);
+    }
+    EXPECT_EQ(1, drv.Count("SQLConnect"));
+    EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+  }
+}
+
 // The connection's states: a second connect is 08002; a connected
 // connection cannot be freed; after the disconnect it can.
 TEST_F(ConnectTest, ConnectionInUseAndFreeWhileConnected) {
