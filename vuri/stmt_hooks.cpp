@@ -1,17 +1,23 @@
 /*
- * stmt_hooks.cpp - placeholders for the two statement steps of the entry
- * discipline: freeing a statement's conversion slots before the body, and
- * widening its wide column bindings after a fetch.
+ * stmt_hooks.cpp - a default for what executing needs from the result
+ * module that comes later: the column count asked right after a
+ * successful execution.
  *
- * Both are weak: the statement module defines them in its own file and
- * that definition wins.  Delete this file once both are in.
+ * The definition is weak: vuri/result.cpp defines the real body and that
+ * definition wins.  It lives in a file of its own so that no caller can
+ * have it inlined.
  */
-#include "vuri.h"
+#include "hstmt.h"
 
-__attribute__((weak)) void _duzavo_FreeStmtVars(dm_hstmt_t *stmt) {
-  stmt->vars_inserted = 0;
-}
+typedef SQLRETURN SQL_API numresultcols_fn(SQLHSTMT, SQLSMALLINT *);
 
-__attribute__((weak)) void _duzavo_ConvBindData(dm_hstmt_t *stmt) {
-  (void)stmt;
+/* Asks the driver for the column count; 0 after a failure. */
+__attribute__((weak)) SQLRETURN _duzavo_NumResultCols(dm_hstmt_t *stmt,
+                                                      SQLSMALLINT *count) {
+  SQLSMALLINT n = 0;
+  SQLRETURN rc =
+      dm_stmt_call<numresultcols_fn>(stmt, DM_FN_SQLNumResultCols, &n);
+  if (!SQL_SUCCEEDED(rc)) n = 0;
+  if (count != nullptr) *count = n;
+  return rc;
 }

@@ -40,6 +40,7 @@
 #define VURI_VURI_H
 
 #include <pthread.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include <atomic>
@@ -321,6 +322,41 @@ struct dm_hdbc_t : dm_handle_t {
   struct dm_drvopt_t *drvopt = nullptr;
 };
 
+/* One conversion slot of a statement: a scratch buffer for text converted
+ * between widths, kept until the statement's next call (hstmt.h). */
+struct dm_var_t {
+  void *buffer = nullptr;
+  size_t size = 0; /* bytes allocated; 0 when empty */
+};
+
+/* A column bound as SQL_C_WCHAR on a narrow driver: the driver writes
+ * narrow text into the application's buffer, which is widened in place
+ * after each fetch (hstmt.h). */
+struct dm_bind_t {
+  dm_bind_t *next = nullptr;
+  SQLUSMALLINT column = 0;   /* never 0 */
+  SQLSMALLINT ctype = 0;     /* the application's C type, SQL_C_WCHAR */
+  SQLPOINTER buffer = nullptr;
+  SQLLEN buflen = 0;         /* the application's buffer length, bytes */
+  SQLLEN *ind = nullptr;     /* length/indicator array, or NULL */
+  SQLLEN drv_buflen = 0;     /* the buffer length the driver was given */
+};
+
+/* One bound parameter (hstmt.h); record i - 1 describes parameter i. */
+struct dm_param_t {
+  SQLUSMALLINT pnum = 0;       /* 1 to 1024; 0 for a record never bound */
+  SQLSMALLINT cur_ctype = 0;   /* SQL_C_CHAR while the values are narrowed */
+  SQLSMALLINT app_ctype = 0;   /* as bound, mapped to the driver's version */
+  SQLSMALLINT sql_type = 0;
+  SQLULEN column_size = 0;
+  SQLSMALLINT decimal_digits = 0;
+  SQLPOINTER value = nullptr;
+  SQLLEN *ind = nullptr;
+  SQLLEN buflen = 0;           /* as the application gave it, bytes */
+  SQLLEN drv_buflen = 0;       /* as the driver was given it */
+  SQLSMALLINT io_type = 0;     /* SQL_PARAM_INPUT, _INPUT_OUTPUT, _OUTPUT */
+};
+
 /* Statement (SQLHSTMT). */
 struct dm_hstmt_t : dm_handle_t {
   static constexpr int kTag = SQL_HANDLE_STMT;
@@ -340,6 +376,54 @@ struct dm_hstmt_t : dm_handle_t {
   int32_t vars_inserted = 0;
 
   /* Later work adds fields here. */
+
+  /* The statement's kept attributes and its own data (hstmt.h).
+   * Rows per fetch as kept from SQL_ROWSET_SIZE (and from
+   * SQL_ATTR_ROW_ARRAY_SIZE); SQL_BIND_TYPE (0 column-wise, else the
+   * bytes of one row; also the stride of bound parameter arrays). */
+  SQLULEN rowset_size = 1;
+  SQLULEN bind_type = 0;
+  /* The implicit descriptors ARD, APD, IRD, IPD, owned by the statement,
+   * and the explicit descriptors put in place of the ARD and APD. */
+  dm_hdesc_t *imp_desc[4] = {};
+  dm_hdesc_t *desc[4] = {};
+  /* Kept for ODBC 2 drivers: SQL_ATTR_ROW_ARRAY_SIZE,
+   * SQL_ATTR_FETCH_BOOKMARK_PTR, SQL_ATTR_PARAMS_PROCESSED_PTR,
+   * SQL_ATTR_PARAMSET_SIZE (0 counts as 1), SQL_ATTR_ROW_STATUS_PTR and
+   * SQL_ATTR_ROWS_FETCHED_PTR. */
+  SQLULEN row_array_size = 1;
+  SQLPOINTER fetch_bm_ptr = nullptr;
+  SQLULEN *params_processed_ptr = nullptr;
+  SQLULEN paramset_size = 0;
+  SQLUSMALLINT *row_status_ptr = nullptr;
+  SQLULEN *rows_fetched_ptr = nullptr;
+  /* 1 when row_status_ptr is the driver manager's own array, of
+   * row_status_rows entries (_duzavo_stmt_fit_rowstatus keeps it as long
+   * as the rowset). */
+  SQLUSMALLINT row_status_allocated = 0;
+  SQLULEN row_status_rows = 0;
+  /* Where an ODBC 2 driver's rows-fetched count goes when the application
+   * set no pointer of its own. */
+  SQLULEN rows_fetched_scratch = 0;
+  /* The eight conversion slots. */
+  dm_var_t vars[8];
+  /* SQL_C_WCHAR columns bound on a narrow driver, in order of binding. */
+  dm_bind_t *st_pbinding = nullptr;
+  /* Rows the last good fetch wrote, to be widened by _duzavo_ConvBindData
+   * (set by the fetch bodies, cleared by the widening), and that fetch's
+   * row status array or NULL. */
+  SQLULEN conv_rows = 0;
+  const SQLUSMALLINT *conv_status = nullptr;
+  /* Parameter records, params_cap of them. */
+  dm_param_t *params = nullptr;
+  SQLUSMALLINT params_cap = 0;
+  /* The caller's wide parameter values while they are narrowed in place
+   * for the driver (execute.cpp). */
+  struct dm_param_save *param_save = nullptr;
+  /* Set under the process-wide lock while the statement's free waits for
+   * SQLCancel calls to leave; a cancel that finds it set does not reach
+   * the driver. */
+  int32_t closing = 0;
 };
 
 /* Descriptor (SQLHDESC), implicit (owned by a statement) or explicit. */

@@ -1,0 +1,336 @@
+/*
+ * hstmt.h - statements: the state machine every statement body follows,
+ * the conversion slots and wide column bindings, the parameter records,
+ * and the bodies other modules call (constructor, destructor, free,
+ * options, execution).
+ *
+ * The record is dm_hstmt_t in vuri.h.  A statement body is written in
+ * five steps, with the shared helpers below:
+ *
+ *   static const dm_stmt_rule kRule = dm_rule(DM_FN_SQLNumParams,
+ *       dm_refuse_s1010(DM_ST(STMT_ALLOCATED) | DM_ST_NEED_DATA_ON),
+ *       DM_RC_GOOD | DM_RC_ERROR);
+ *
+ *   SQLRETURN SQLNumParams_Internal(dm_hstmt_t *stmt, SQLSMALLINT *count) {
+ *     if (dm_stmt_check(stmt, kRule) < 0) return SQL_ERROR;      // rule 2
+ *     SQLRETURN rc = dm_stmt_call<numparams_fn>(stmt,             // rule 3
+ *                                               DM_FN_SQLNumParams, count);
+ *     if (!dm_stmt_complete(stmt, kRule, rc)) return rc;          // rule 4
+ *     ... transitions ...
+ *     return rc;
+ *   }
+ *
+ * Rule 1 (the entry) is entry.h's DM_ENTRY: lock, trace, handle check,
+ * busy flag, clearing, and the freeing of the conversion slots when no
+ * asynchronous call is pending.  Rule 5 is dm_stmt_need_data_back; rule 6
+ * is _duzavo_version_rule_stmt of hdbc.h.
+ *
+ * Everything here runs inside a statement call (busy flag set, or under
+ * duzavo_global_lock where a function says so), so the statement's own
+ * fields need no lock of their own.
+ */
+#ifndef VURI_HSTMT_H
+#define VURI_HSTMT_H
+
+#include <stdint.h>
+
+#include "hdbc.h"
+
+/* ------------------------------------------------------------------------
+ * Common rules.
+ * --------------------------------------------------------------------- */
+
+/* Sets of statement states: bit n stands for state n. */
+#define DM_ST(state) (1u << (state))
+#define DM_ST_RANGE(first, last) \
+  ((((1u << ((last) + 1)) - 1u) & ~((1u << (first)) - 1u)))
+/* STMT_NEED_DATA or later. */
+#define DM_ST_NEED_DATA_ON DM_ST_RANGE(STMT_NEED_DATA, STMT_PUT_STARTED)
+/* STMT_EXECUTED_INFO to STMT_XFETCHED: executed, a cursor may be open. */
+#define DM_ST_EXECUTED_ON DM_ST_RANGE(STMT_EXECUTED_INFO, STMT_XFETCHED)
+#define DM_ST_FETCHED_ON (DM_ST(STMT_FETCHED) | DM_ST(STMT_XFETCHED))
+#define DM_ST_ALL DM_ST_RANGE(STMT_ALLOCATED, STMT_PUT_STARTED)
+
+/* Sets of return codes (completion sets). */
+enum : unsigned {
+  DM_RC_SUCCESS = 1u << 0,
+  DM_RC_INFO = 1u << 1,
+  DM_RC_ERROR = 1u << 2,
+  DM_RC_NEED_DATA = 1u << 3,
+  DM_RC_NO_DATA = 1u << 4,
+  DM_RC_STILL = 1u << 5,
+  DM_RC_INVALID = 1u << 6,
+  DM_RC_OTHER = 1u << 7,
+  DM_RC_GOOD = DM_RC_SUCCESS | DM_RC_INFO
+};
+
+/* The bit of a return code. */
+inline unsigned dm_rc_bit(SQLRETURN rc) {
+  switch (rc) {
+    case SQL_SUCCESS: return DM_RC_SUCCESS;
+    case SQL_SUCCESS_WITH_INFO: return DM_RC_INFO;
+    case SQL_ERROR: return DM_RC_ERROR;
+    case SQL_NEED_DATA: return DM_RC_NEED_DATA;
+    case SQL_NO_DATA: return DM_RC_NO_DATA;
+    case SQL_STILL_EXECUTING: return DM_RC_STILL;
+    case SQL_INVALID_HANDLE: return DM_RC_INVALID;
+    default: return DM_RC_OTHER;
+  }
+}
+
+/* The states a function refuses when no asynchronous call is pending:
+ * with S1010 "Function sequence error" and with 24000 "Invalid cursor
+ * state".  A state in neither set passes. */
+struct dm_refuse {
+  unsigned s1010;
+  unsigned e24000;
+};
+
+constexpr dm_refuse dm_refuse_s1010(unsigned states) { return {states, 0}; }
+constexpr dm_refuse dm_refuse_both(unsigned s1010, unsigned e24000) {
+  return {s1010, e24000};
+}
+
+/*
+ * What the common rules need to know of one function:
+ *   fn            its own index: the asynchronous marker it sets and
+ *                 completes; 0 for a function that never sets one (it
+ *                 is then refused by any pending marker);
+ *   prepared,     its refusals, with the prepared flag set and clear;
+ *   unprepared
+ *   done          its completion set: the codes that complete a pending
+ *                 call and let the body go on to its transitions;
+ *   async_states  the states in which SQL_STILL_EXECUTING sets the marker.
+ */
+struct dm_stmt_rule {
+  int fn;
+  dm_refuse prepared;
+  dm_refuse unprepared;
+  unsigned done;
+  unsigned async_states;
+};
+
+/* A rule whose refusals do not depend on the prepared flag. */
+constexpr dm_stmt_rule dm_rule(int fn, dm_refuse refuse, unsigned done,
+                               unsigned async_states = DM_ST_ALL) {
+  return {fn, refuse, refuse, done, async_states};
+}
+
+/*
+ * Rule 2, the state check.  With a marker pending: the function's own
+ * marker skips the check (it completes its earlier call: 1); any other
+ * gives S1010 (-1).  With none, the function's refusals for the current
+ * state and prepared flag: -1 with the record posted, else 0.  A caller
+ * that gets -1 returns SQL_ERROR.
+ */
+int dm_stmt_check(dm_hstmt_t *stmt, const dm_stmt_rule &rule);
+
+/*
+ * Rule 4, after the driver call.  Returns true when the body goes on to
+ * its transitions, false when it returns the driver's code at once:
+ *  - completing its own pending call: SQL_STILL_EXECUTING keeps the
+ *    marker (false); any other code clears it, and the body goes on only
+ *    for a code of the completion set (a code outside it must not leave
+ *    the statement locked by a marker no call can clear);
+ *  - no call pending: SQL_STILL_EXECUTING sets the marker (in the rule's
+ *    async_states) and returns false; every other code goes on.
+ */
+bool dm_stmt_complete(dm_hstmt_t *stmt, const dm_stmt_rule &rule,
+                      SQLRETURN rc);
+
+/* Rule 5: SQL_NEED_DATA from the function fn (23, 24 or 38). */
+inline void dm_stmt_need_data(dm_hstmt_t *stmt, int fn) {
+  stmt->state = STMT_NEED_DATA;
+  stmt->need_on = fn;
+}
+
+/*
+ * Rule 5: leaving the data-at-execution states by an error or a cancel
+ * goes back by the need-data function: 23 (SQLExecute) to STMT_PREPARED,
+ * 24 (SQLExecDirect) to STMT_ALLOCATED, 38 (SQLSetPos) to STMT_XFETCHED;
+ * any other value leaves the state.  The need-data function is cleared.
+ */
+void dm_stmt_need_data_back(dm_hstmt_t *stmt);
+
+/* The application's and the driver's ODBC versions. */
+inline int dm_stmt_app_ver(const dm_hstmt_t *stmt) {
+  return stmt->hdbc->henv->odbc_ver;
+}
+inline int dm_stmt_drv_ver(const dm_hstmt_t *stmt) {
+  return _duzavo_driver_version(stmt->hdbc);
+}
+inline bool dm_stmt_unicode(const dm_hstmt_t *stmt) {
+  return stmt->hdbc->drvenv != nullptr && stmt->hdbc->drvenv->unicode_driver;
+}
+
+/*
+ * Rule 3, the driver call with the driver's statement handle first:
+ *   rc = dm_stmt_call<execute_fn>(stmt, DM_FN_SQLExecute);
+ *   rc = dm_stmt_text_call<prepare_fn>(stmt, DM_FN_SQLPrepare, text, len);
+ * (the second picks the W, plain or A entry by the driver's width).  A
+ * missing entry posts IM001 and gives SQL_ERROR; the code is stored in the
+ * statement's last return code.
+ */
+template <class Sig, class... A>
+inline SQLRETURN dm_stmt_call(dm_hstmt_t *stmt, int fn, A &&...args) {
+  return dm_drv_fn_call<Sig>(stmt, stmt->hdbc, fn, stmt->dhstmt,
+                             std::forward<A>(args)...);
+}
+
+template <class Sig, class... A>
+inline SQLRETURN dm_stmt_text_call(dm_hstmt_t *stmt, int fn, A &&...args) {
+  return dm_drv_text_call<Sig>(stmt, stmt->hdbc, fn, stmt->dhstmt,
+                               std::forward<A>(args)...);
+}
+
+/* The same through an entry already looked up. */
+template <class Sig, class... A>
+inline SQLRETURN dm_stmt_invoke(dm_hstmt_t *stmt, void *proc, A &&...args) {
+  return dm_drv_invoke<Sig>(stmt, stmt->hdbc, proc, stmt->dhstmt,
+                            std::forward<A>(args)...);
+}
+
+/* ------------------------------------------------------------------------
+ * The bodies and operations of the statement modules.
+ * --------------------------------------------------------------------- */
+extern "C" {
+
+/* ---- Records (hstmt.cpp) ---------------------------------------------- */
+
+/* The constructor; runs under duzavo_global_lock (also the pool probe). */
+SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt);
+/* The body of SQLFreeStmt (and of SQLFreeHandle for a statement). */
+SQLRETURN SQLFreeStmt_Internal(dm_hstmt_t *stmt, SQLUSMALLINT option);
+/* _duzavo_dropstmt (declared in hdbc.h): the destructor, without any
+ * driver call, under duzavo_global_lock. */
+SQLRETURN SQLCancel_Internal(dm_hstmt_t *stmt, int busy);
+SQLRETURN SQLSetStmtOption_Internal(dm_hstmt_t *stmt, SQLUSMALLINT option,
+                                    SQLULEN value);
+SQLRETURN SQLGetStmtOption_Internal(dm_hstmt_t *stmt, SQLUSMALLINT option,
+                                    SQLPOINTER value);
+
+/*
+ * Keeps the driver manager's own row status array (row_status_allocated)
+ * as long as the rowset: at least max(rowset_size, row_array_size)
+ * entries.  Call it whenever either size changes, and before handing the
+ * array to a driver.  0, or -1 without memory (the old array stays, and
+ * the caller must not hand it to the driver for a larger rowset).
+ */
+int _duzavo_stmt_fit_rowstatus(dm_hstmt_t *stmt);
+
+/* ---- Conversion slots and wide column bindings (convert.cpp) ----------- */
+
+/* A buffer of at least size bytes held in slot (0 to 7), or NULL (slot
+ * above 7, size 0 which empties the slot, or no memory). */
+void *_duzavo_alloc_var(dm_hstmt_t *stmt, int slot, size_t size);
+/* The narrow copy of wide text (length in characters or SQL_NTS), held in
+ * the slot and terminated; NULL for NULL text, slot above 7 or no memory.
+ * The copy takes the full multibyte length of the text. */
+char *_duzavo_conv_var_W2A(dm_hstmt_t *stmt, int slot, const SQLWCHAR *text,
+                           SQLLEN len);
+/* The wide copy of narrow text (length in bytes or SQL_NTS). */
+SQLWCHAR *_duzavo_conv_var_A2W(dm_hstmt_t *stmt, int slot, const char *text,
+                               SQLLEN len);
+/* Frees all eight slots and clears the slots-in-use flag (vuri.h). */
+/* void _duzavo_FreeStmtVars(dm_hstmt_t *stmt); */
+/* Frees the parameter records; the capacity becomes 0. */
+void _duzavo_FreeStmtParams(dm_hstmt_t *stmt);
+
+/*
+ * The binding list.  SQLBindCol, after the driver accepted an SQL_C_WCHAR
+ * binding of a column above 0 on a narrow driver, records it with
+ * _duzavo_BindColumn (column, C type, buffer, the application's buffer
+ * length, indicator, and the buffer length the driver was given); every
+ * other successful binding of that column, and an unbinding, removes the
+ * record with _duzavo_UnBindColumn, so that the widening never touches a
+ * buffer that no longer holds narrow text.  0, or -1 without memory (then
+ * no record of the column is left either).
+ */
+int _duzavo_BindColumn(dm_hstmt_t *stmt, const dm_bind_t *col);
+int _duzavo_UnBindColumn(dm_hstmt_t *stmt, SQLUSMALLINT column);
+void _duzavo_RemoveBind(dm_hstmt_t *stmt);
+
+/*
+ * Widens one fetched value: narrow text read from src (at most src_max
+ * bytes, up to its terminator) becomes wide text at dst, which holds
+ * dst_bytes; src and dst may be the same buffer.  The widened text is cut
+ * at a whole character to fit, and terminated when there is room.  The
+ * indicator: SQL_NULL_DATA leaves everything alone; a length of 0 or more
+ * becomes the bytes of the wide text when the narrow text was whole, and
+ * four times the narrow length when the driver cut it; SQL_NTS and other
+ * negative codes stay as they are.
+ */
+void _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
+                          SQLLEN dst_bytes, SQLLEN *ind);
+
+/*
+ * Set by the fetch bodies after a good fetch: the number of rows the fetch
+ * wrote (the rows-fetched count; 1 for SQLFetch on an ODBC 2 driver) and
+ * the row status array of that fetch, or NULL.  _duzavo_ConvBindData
+ * (vuri.h), run by the fetch entries after the body, widens exactly those
+ * rows, skipping rows whose status says no data was written, and then
+ * clears the count, so no row is widened twice.
+ */
+inline void dm_stmt_set_fetched(dm_hstmt_t *stmt, SQLULEN rows,
+                                const SQLUSMALLINT *status) {
+  stmt->conv_rows = rows;
+  stmt->conv_status = status;
+}
+
+/* The valid C types of column binding, SQLGetData and parameter binding:
+ * 1 when c_type is one. */
+int _duzavo_valid_c_type(SQLSMALLINT c_type);
+/* The date and time codes 9/91, 10/92, 11/93 in the form of the ODBC
+ * version (3: 91 to 93, else 9 to 11); other codes unchanged. */
+SQLSMALLINT _duzavo_map_sql_type(SQLSMALLINT type, int odbc_ver);
+SQLSMALLINT _duzavo_map_c_type(SQLSMALLINT type, int odbc_ver);
+
+/* ---- Preparing and executing (prepare.cpp, execute.cpp) ---------------- */
+
+SQLRETURN SQLPrepare_Internal(dm_hstmt_t *stmt, SQLPOINTER text,
+                              SQLINTEGER len, char mode);
+SQLRETURN SQLExecute_Internal(dm_hstmt_t *stmt);
+SQLRETURN SQLExecDirect_Internal(dm_hstmt_t *stmt, SQLPOINTER text,
+                                 SQLINTEGER len, char mode);
+/* After a successful execution (or the last data at execution): the state
+ * by the driver's column count. */
+void _duzavo_do_cursoropen(dm_hstmt_t *stmt);
+/*
+ * The bound SQL_C_WCHAR parameters on a narrow driver.  Direction 0,
+ * before the driver call: the values are narrowed in place for the
+ * driver, the caller's wide values and indicators kept aside.  Direction
+ * 1, after an execution that ended (anything but SQL_STILL_EXECUTING and
+ * SQL_NEED_DATA): output values are widened after a good result, every
+ * other narrowed value and indicator is given back as the caller wrote
+ * it.  SQLParamData calls direction 1 when the execution it finishes
+ * ends.  Always SQL_SUCCESS.
+ */
+SQLRETURN _SQLExecute_ConvParams(dm_hstmt_t *stmt, int direction,
+                                 SQLRETURN result);
+/* Gives back the caller's narrowed values without widening anything
+ * (a cancelled or closed data-at-execution sequence); nothing when none
+ * are narrowed. */
+void _duzavo_RestoreParams(dm_hstmt_t *stmt);
+
+/* The column count (result.cpp; a default in stmt_hooks.cpp asks the
+ * driver directly until that module is in). */
+SQLRETURN _duzavo_NumResultCols(dm_hstmt_t *stmt, SQLSMALLINT *count);
+
+/* ---- Parameter binding and ODBC 2 statement calls (param.cpp) ---------- */
+
+SQLRETURN SQLBindParameter_Internal(dm_hstmt_t *stmt, SQLUSMALLINT pnum,
+                                    SQLSMALLINT io_type, SQLSMALLINT c_type,
+                                    SQLSMALLINT sql_type, SQLULEN column_size,
+                                    SQLSMALLINT digits, SQLPOINTER value,
+                                    SQLLEN buflen, SQLLEN *ind);
+SQLRETURN SQLParamOptions_Internal(dm_hstmt_t *stmt, SQLULEN rows,
+                                   SQLULEN *processed);
+SQLRETURN SQLSetScrollOptions_Internal(dm_hstmt_t *stmt,
+                                       SQLUSMALLINT concurrency,
+                                       SQLLEN keyset, SQLUSMALLINT rowset);
+SQLRETURN SQLSetCursorName_Internal(dm_hstmt_t *stmt, SQLPOINTER name,
+                                    SQLSMALLINT len, char mode);
+
+}  // extern "C"
+
+#endif /* VURI_HSTMT_H */
