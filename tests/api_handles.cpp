@@ -91,6 +91,33 @@ std::vector<EntryCase> Entries() {
        [](SQLHANDLE h) { return ErrorA(nullptr, h, nullptr); }},
       {"SQLErrorW(stmt)", SQL_HANDLE_STMT,
        [](SQLHANDLE h) { return ErrorW(nullptr, nullptr, h); }},
+      {"SQLAllocConnect", SQL_HANDLE_ENV,
+       [](SQLHANDLE h) {
+         SQLHDBC out = nullptr;
+         return SQLAllocConnect(h, &out);
+       }},
+      {"SQLConnect", SQL_HANDLE_DBC,
+       [](SQLHANDLE h) {
+         return SQLConnect(h, (SQLCHAR *)"DS", SQL_NTS, nullptr, 0, nullptr, 0);
+       }},
+      {"SQLConnectW", SQL_HANDLE_DBC,
+       [](SQLHANDLE h) {
+         return SQLConnectW(h, (SQLWCHAR *)L"DS", SQL_NTS, nullptr, 0, nullptr, 0);
+       }},
+      {"SQLDisconnect", SQL_HANDLE_DBC, [](SQLHANDLE h) { return SQLDisconnect(h); }},
+      {"SQLFreeConnect", SQL_HANDLE_DBC, [](SQLHANDLE h) { return SQLFreeConnect(h); }},
+      {"SQLNativeSqlA", SQL_HANDLE_DBC,
+       [](SQLHANDLE h) {
+         SQLCHAR out[8];
+         SQLINTEGER len;
+         return SQLNativeSqlA(h, (SQLCHAR *)"x", SQL_NTS, out, 8, &len);
+       }},
+      {"SQLNativeSqlW", SQL_HANDLE_DBC,
+       [](SQLHANDLE h) {
+         SQLWCHAR out[8];
+         SQLINTEGER len;
+         return SQLNativeSqlW(h, (SQLWCHAR *)L"x", SQL_NTS, out, 8, &len);
+       }},
   };
   for (SQLSMALLINT type : {SQL_HANDLE_ENV, SQL_HANDLE_DBC, SQL_HANDLE_STMT,
                            SQL_HANDLE_DESC}) {
@@ -150,8 +177,8 @@ struct Export {
 };
 const Export kExports[] = {
     {"SQLAllocEnv", kBuilt},
-    {"SQLAllocConnect", kPending},
-    {"SQLConnect", kPending},
+    {"SQLAllocConnect", kBuilt},
+    {"SQLConnect", kBuilt},
     {"SQLDriverConnect", kPending},
     {"SQLBrowseConnect", kPending},
     {"SQLDataSources", kPending},
@@ -173,7 +200,7 @@ const Export kExports[] = {
     {"SQLSetParam", kPending},
     {"SQLExecute", kPending},
     {"SQLExecDirect", kPending},
-    {"SQLNativeSql", kPending},
+    {"SQLNativeSql", kBuilt},
     {"SQLDescribeParam", kPending},
     {"SQLNumParams", kPending},
     {"SQLParamData", kPending},
@@ -202,8 +229,8 @@ const Export kExports[] = {
     {"SQLFreeStmt", kPending},
     {"SQLCancel", kPending},
     {"SQLTransact", kPending},
-    {"SQLDisconnect", kPending},
-    {"SQLFreeConnect", kPending},
+    {"SQLDisconnect", kBuilt},
+    {"SQLFreeConnect", kBuilt},
     {"SQLFreeEnv", kBuilt},
     {"SQLAllocHandle", kBuilt},
     {"SQLBindParam", kPending},
@@ -226,7 +253,7 @@ const Export kExports[] = {
     {"SQLSetDescRec", kPending},
     {"SQLSetEnvAttr", kBuilt},
     {"SQLSetStmtAttr", kPending},
-    {"SQLConnectW", kPending},
+    {"SQLConnectW", kBuilt},
     {"SQLDriverConnectW", kPending},
     {"SQLBrowseConnectW", kPending},
     {"SQLDataSourcesW", kPending},
@@ -239,7 +266,7 @@ const Export kExports[] = {
     {"SQLGetCursorNameW", kPending},
     {"SQLSetCursorNameW", kPending},
     {"SQLExecDirectW", kPending},
-    {"SQLNativeSqlW", kPending},
+    {"SQLNativeSqlW", kBuilt},
     {"SQLDescribeColW", kPending},
     {"SQLColAttributesW", kPending},
     {"SQLErrorW", kBuilt},
@@ -265,7 +292,7 @@ const Export kExports[] = {
     {"SQLSetStmtAttrW", kPending},
     {"SQLSetStmtOptionA", kPending},
     {"SQLGetStmtOptionA", kPending},
-    {"SQLConnectA", kPending},
+    {"SQLConnectA", kBuilt},
     {"SQLDriverConnectA", kPending},
     {"SQLBrowseConnectA", kPending},
     {"SQLDataSourcesA", kPending},
@@ -278,7 +305,7 @@ const Export kExports[] = {
     {"SQLGetCursorNameA", kPending},
     {"SQLSetCursorNameA", kPending},
     {"SQLExecDirectA", kPending},
-    {"SQLNativeSqlA", kPending},
+    {"SQLNativeSqlA", kBuilt},
     {"SQLDescribeColA", kPending},
     {"SQLColAttributesA", kPending},
     {"SQLErrorA", kBuilt},
@@ -314,6 +341,8 @@ const char *const kHidden[] = {
     "_duzavo_handle_type", "_duzavo_post_error", "_duzavo_getproc",
     "_SQLFreeHandle_ENV", "Init_Vuri", "Done_Vuri", "duzavo_global_lock",
     "odbcapi_symtab", "sqlerrmsg_tab", "sqlerrhd", "_vuri_env_counter",
+    "SQLConnect_Internal", "SQLFreeConnect_Internal", "_duzavo_driverload",
+    "_duzavo_dllopen", "_duzavo_drvopt_store",
 };
 
 TEST(ExportTest, BuiltEntriesExportedInternalsHidden) {
