@@ -21,6 +21,7 @@
 #include <odbcinst.h>
 
 #include "connopt.h"
+#include "hdbc.h"
 #include "trace.h"
 #include "unicode.h"
 
