@@ -1,20 +1,20 @@
 /*
  * conn_hooks.cpp - defaults for what connecting and freeing need from
- * modules that come later: the per-data-source trace switch, connection
- * pooling, and dropping statements and explicit descriptors.
+ * other modules: the per-data-source trace switch, connection pooling,
+ * and dropping statements and explicit descriptors.
  *
  * Every definition here is weak: the module that owns a function defines
  * it in its own file and that definition wins.  They live in a file of
  * their own so that no caller can have a default inlined into it.
  */
+#include "connopt.h"
 #include "hdbc.h"
 
 #define DM_WEAK __attribute__((weak))
 
-/* No per-data-source tracing keys are read. */
+/* The trace keys of the data source's section. */
 DM_WEAK SQLRETURN _duzavo_trace_dsn_switch(const char *dsn) {
-  (void)dsn;
-  return SQL_SUCCESS;
+  return _duzavo_con_settracing(nullptr, dsn, SQL_NTS, 'A');
 }
 
 /* Nothing is pooled: no lookup serves, no return is taken. */

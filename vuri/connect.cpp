@@ -26,6 +26,7 @@
 
 #include <odbcinst.h>
 
+#include "connopt.h"
 #include "entry.h"
 #include "hdbc.h"
 #include "unicode.h"
@@ -599,8 +600,8 @@ SQLRETURN SQLConnect_Internal(dm_hdbc_t *hdbc, SQLPOINTER dsn,
     PUSHSQLERR(hdbc, en_S1001);
     return SQL_ERROR;
   }
-  SQLRETURN tr = _duzavo_trace_dsn_switch(dsn8.str());
-  if (tr == SQL_ERROR) return SQL_ERROR;
+  if (_duzavo_con_settracing(hdbc, dsn8.str(), SQL_NTS, mode) == SQL_ERROR)
+    return SQL_ERROR;
 
   SQLRETURN rc = SQL_SUCCESS;
   bool go = true;
