@@ -1,6 +1,6 @@
 /*
- * alloc_stubs.cpp - placeholders for the statement and descriptor
- * constructors and free calls and the pool drop, so that SQLAllocHandle and SQLFreeHandle can dispatch by
+ * alloc_stubs.cpp - placeholders for the descriptor
+ * constructor and free call and the pool drop, so that SQLAllocHandle and SQLFreeHandle can dispatch by
  * type before those modules exist.
  *
  * Every definition here is weak: the module that owns a function defines
@@ -10,12 +10,6 @@
 #include "entry.h"
 
 #define DM_WEAK __attribute__((weak))
-
-DM_WEAK SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt) {
-  if (phstmt != nullptr) *phstmt = SQL_NULL_HSTMT;
-  PUSHSQLERR(hdbc, en_HYC00);
-  return SQL_ERROR;
-}
 
 DM_WEAK SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc) {
   if (phdesc != nullptr) *phdesc = SQL_NULL_HDESC;
@@ -33,10 +27,6 @@ static SQLRETURN free_placeholder(SQLSMALLINT type, SQLHANDLE handle) {
         return (SQLRETURN)SQL_ERROR;
       },
       handle, type);
-}
-
-DM_WEAK SQLRETURN _SQLFreeHandle_STMT(SQLSMALLINT type, SQLHANDLE handle) {
-  return free_placeholder<dm_hstmt_t>(type, handle);
 }
 
 DM_WEAK SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {

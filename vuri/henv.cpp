@@ -77,6 +77,13 @@ SQLRETURN SQLAllocHandle_Internal(SQLSMALLINT type, SQLHANDLE input,
     case SQL_HANDLE_DESC: {
       dm_hdbc_t *dbc = dm_check<dm_hdbc_t>(input);
       if (dbc == nullptr) return SQL_INVALID_HANDLE;
+      /* A new statement changes the connection's statement list, which a
+       * call in progress on the connection (a disconnect that has let go
+       * of the lock around the driver) may be walking. */
+      if (type == SQL_HANDLE_STMT && dm_handle_in_call(dbc)) {
+        PUSHSQLERR(dbc, en_HY010);
+        return SQL_ERROR;
+      }
       _duzavo_clear_diag(dbc);
       if (type == SQL_HANDLE_STMT) return SQLAllocStmt_Internal(dbc, output);
       return _duzavo_AllocDesc(dbc, output);

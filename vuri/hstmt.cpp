@@ -3,9 +3,12 @@
  * constructor and destructor, SQLFreeStmt, SQLCancel and the ODBC 2
  * statement options.
  */
-#include "hstmt.h"
+#include <sched.h>
+
+#include <new>
 
 #include "entry.h"
+#include "hstmt.h"
 
 int dm_stmt_check(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
   if (stmt->asyn_on != 0) {
@@ -50,3 +53,539 @@ void dm_stmt_need_data_back(dm_hstmt_t *stmt) {
   }
   stmt->need_on = 0;
 }
+
+/* ------------------------------------------------------------------------
+ * Driver functions.
+ * --------------------------------------------------------------------- */
+
+typedef SQLRETURN SQL_API allochandle_fn(SQLSMALLINT, SQLHANDLE, SQLHANDLE *);
+typedef SQLRETURN SQL_API allocstmt_fn(SQLHDBC, SQLHSTMT *);
+typedef SQLRETURN SQL_API freehandle_fn(SQLSMALLINT, SQLHANDLE);
+typedef SQLRETURN SQL_API freestmt_fn(SQLHSTMT, SQLUSMALLINT);
+typedef SQLRETURN SQL_API getstmtattr_fn(SQLHSTMT, SQLINTEGER, SQLPOINTER,
+                                         SQLINTEGER, SQLINTEGER *);
+typedef SQLRETURN SQL_API setstmtattr_fn(SQLHSTMT, SQLINTEGER, SQLPOINTER,
+                                         SQLINTEGER);
+typedef SQLRETURN SQL_API setstmtoption_fn(SQLHSTMT, SQLUSMALLINT, SQLULEN);
+typedef SQLRETURN SQL_API getstmtoption_fn(SQLHSTMT, SQLUSMALLINT,
+                                           SQLPOINTER);
+typedef SQLRETURN SQL_API cancel_fn(SQLHSTMT);
+
+/* The plain entry of an ODBC 2 function that has an A form but no W form
+ * (SQLSetStmtOption, SQLGetStmtOption), else its A entry. */
+static void *proc_plain_or_a(dm_hdbc_t *hdbc, int fn) {
+  void *p = _duzavo_getproc(hdbc, fn);
+  return p != nullptr ? p : _duzavo_getproc(hdbc, _duzavo_fn_ansi(fn));
+}
+
+/* ------------------------------------------------------------------------
+ * The row status array.
+ * --------------------------------------------------------------------- */
+
+int _duzavo_stmt_fit_rowstatus(dm_hstmt_t *stmt) {
+  if (!stmt->row_status_allocated) return 0;
+  SQLULEN rows = stmt->rowset_size > stmt->row_array_size
+                     ? stmt->rowset_size
+                     : stmt->row_array_size;
+  if (rows == 0) rows = 1;
+  if (stmt->row_status_ptr != nullptr && stmt->row_status_rows >= rows)
+    return 0;
+  SQLUSMALLINT *a = new (std::nothrow) SQLUSMALLINT[rows]();
+  if (a == nullptr) return -1;
+  delete[] stmt->row_status_ptr;
+  stmt->row_status_ptr = a;
+  stmt->row_status_rows = rows;
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * The constructor.
+ * --------------------------------------------------------------------- */
+
+/* Frees a record the constructor has not handed out (no driver handle of
+ * its own, not on any list). */
+static void discard_stmt(dm_hstmt_t *stmt) {
+  for (dm_hdesc_t *&d : stmt->imp_desc) {
+    if (d == nullptr) continue;
+    _duzavo_handle_unregister(d);
+    d->type = 0;
+    delete d;
+    d = nullptr;
+  }
+  delete[] stmt->row_status_ptr;
+  delete stmt;
+}
+
+/* Releases the driver's statement of a constructor that failed after the
+ * driver gave it. */
+static void release_driver_stmt(dm_hdbc_t *hdbc, dm_hstmt_t *stmt) {
+  void *f3 = _duzavo_getproc(hdbc, DM_FN_SQLFreeHandle);
+  void *f2 = _duzavo_getproc(hdbc, DM_FN_SQLFreeStmt);
+  if (_duzavo_version_rule_stmt(hdbc, f3 != nullptr, f2 != nullptr))
+    dm_drv_invoke<freehandle_fn>(hdbc, hdbc, f3, SQL_HANDLE_STMT,
+                                 stmt->dhstmt);
+  else if (f2 != nullptr)
+    dm_drv_invoke<freestmt_fn>(hdbc, hdbc, f2, stmt->dhstmt, SQL_DROP);
+  else
+    PUSHSQLERR(hdbc, en_IM001);
+}
+
+/* The four implicit descriptors: empty shells on an ODBC 2 driver; on an
+ * ODBC 3 driver each carries the driver's own descriptor handle.  0, or
+ * -1 with a record posted on the connection. */
+static int make_implicit_descs(dm_hdbc_t *hdbc, dm_hstmt_t *stmt) {
+  static const SQLINTEGER desc_attrs[4] = {
+      SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC, SQL_ATTR_IMP_ROW_DESC,
+      SQL_ATTR_IMP_PARAM_DESC};
+  bool odbc3 = dm_stmt_drv_ver(stmt) == SQL_OV_ODBC3;
+  void *getter = odbc3 ? dm_drv_proc_text(hdbc, DM_FN_SQLGetStmtAttr) : nullptr;
+  if (odbc3 && getter == nullptr) {
+    PUSHSQLERR(hdbc, en_HYC00);
+    return -1;
+  }
+  for (int i = 0; i < 4; i++) {
+    dm_hdesc_t *d = new (std::nothrow) dm_hdesc_t;
+    if (d == nullptr || _duzavo_handle_register(d, SQL_HANDLE_DESC) != 0) {
+      delete d;
+      PUSHSQLERR(hdbc, en_HY001);
+      return -1;
+    }
+    d->type = SQL_HANDLE_DESC;
+    d->hdbc = hdbc;
+    d->hstmt = stmt;
+    stmt->imp_desc[i] = d;
+    if (!odbc3) continue;
+    SQLRETURN rc = dm_drv_invoke<getstmtattr_fn>(
+        stmt, hdbc, getter, stmt->dhstmt, desc_attrs[i], &d->dhdesc, 0,
+        static_cast<SQLINTEGER *>(nullptr));
+    if (!SQL_SUCCEEDED(rc)) {
+      /* The driver's own record goes with its statement: the failure is
+       * reported on the connection. */
+      hdbc->rc = SQL_ERROR;
+      PUSHSQLERR(hdbc, en_S1000);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt) {
+  if (phstmt == nullptr) {
+    PUSHSQLERR(hdbc, en_S1009);
+    return SQL_ERROR;
+  }
+  *phstmt = SQL_NULL_HSTMT;
+  if (hdbc->state == DBC_ALLOCATED || hdbc->state == DBC_NEED_DATA) {
+    PUSHSQLERR(hdbc, en_08003);
+    return SQL_ERROR;
+  }
+
+  dm_hstmt_t *stmt = new (std::nothrow) dm_hstmt_t;
+  if (stmt == nullptr) {
+    PUSHSQLERR(hdbc, en_S1001);
+    return SQL_ERROR;
+  }
+  stmt->type = SQL_HANDLE_STMT;
+  stmt->hdbc = hdbc;
+  if (dm_stmt_app_ver(stmt) == SQL_OV_ODBC3 &&
+      dm_stmt_drv_ver(stmt) == SQL_OV_ODBC2) {
+    stmt->row_status_allocated = 1;
+    if (_duzavo_stmt_fit_rowstatus(stmt) != 0) {
+      PUSHSQLERR(hdbc, en_HY001);
+      discard_stmt(stmt);
+      return SQL_ERROR;
+    }
+  }
+
+  void *f3 = _duzavo_getproc(hdbc, DM_FN_SQLAllocHandle);
+  void *f2 = _duzavo_getproc(hdbc, DM_FN_SQLAllocStmt);
+  SQLRETURN rc;
+  if (_duzavo_version_rule_stmt(hdbc, f3 != nullptr, f2 != nullptr)) {
+    rc = dm_drv_invoke<allochandle_fn>(hdbc, hdbc, f3, SQL_HANDLE_STMT,
+                                       hdbc->dhdbc, &stmt->dhstmt);
+  } else if (f2 != nullptr) {
+    rc = dm_drv_invoke<allocstmt_fn>(hdbc, hdbc, f2, hdbc->dhdbc,
+                                     &stmt->dhstmt);
+  } else {
+    PUSHSQLERR(hdbc, en_IM001);
+    discard_stmt(stmt);
+    return SQL_ERROR;
+  }
+  if (!SQL_SUCCEEDED(rc)) {
+    discard_stmt(stmt);
+    return rc;
+  }
+
+  if (make_implicit_descs(hdbc, stmt) != 0 ||
+      _duzavo_handle_register(stmt, SQL_HANDLE_STMT) != 0) {
+    if (hdbc->herr.load() == nullptr) PUSHSQLERR(hdbc, en_S1001);
+    SQLRETURN keep = hdbc->rc;
+    release_driver_stmt(hdbc, stmt);
+    hdbc->rc = keep;
+    discard_stmt(stmt);
+    return SQL_ERROR;
+  }
+
+  stmt->next = hdbc->hstmt;
+  hdbc->hstmt = stmt;
+  hdbc->state = DBC_HAS_STMT;
+  *phstmt = stmt;
+  return SQL_SUCCESS;
+}
+
+DM_ENTRY(SQLAllocStmt, dm_hdbc_t, DM_HELD, SQLAllocStmt_Internal,
+         (SQLHDBC hdbc, SQLHSTMT *phstmt), (hdbc, phstmt))
+
+/* ------------------------------------------------------------------------
+ * The destructor.
+ * --------------------------------------------------------------------- */
+
+void _duzavo_dropstmt(dm_hstmt_t *stmt) {
+  if (dm_check<dm_hstmt_t>(stmt) == nullptr) return;
+  _duzavo_clear_diag(stmt);
+  dm_hdbc_t *hdbc = stmt->hdbc;
+  dm_hstmt_t **pp = &hdbc->hstmt;
+  while (*pp != nullptr && *pp != stmt) pp = &(*pp)->next;
+  if (*pp == nullptr) return;
+  *pp = stmt->next;
+
+  if (stmt->row_status_allocated) delete[] stmt->row_status_ptr;
+  stmt->row_status_ptr = nullptr;
+  for (dm_hdesc_t *&d : stmt->imp_desc) {
+    if (d == nullptr) continue;
+    _duzavo_clear_diag(d);
+    _duzavo_handle_unregister(d);
+    d->type = 0;
+    delete d;
+    d = nullptr;
+  }
+  if (stmt->vars_inserted) _duzavo_FreeStmtVars(stmt);
+  _duzavo_RemoveBind(stmt);
+  _duzavo_FreeParamSave(stmt);
+  _duzavo_FreeStmtParams(stmt);
+  _duzavo_handle_unregister(stmt);
+  stmt->type = 0;
+  delete stmt;
+}
+
+/* ------------------------------------------------------------------------
+ * SQLFreeStmt and SQLFreeHandle.
+ * --------------------------------------------------------------------- */
+
+SQLRETURN SQLFreeStmt_Internal(dm_hstmt_t *stmt, SQLUSMALLINT option) {
+  if (option > SQL_RESET_PARAMS) {
+    PUSHSQLERR(stmt, en_S1092);
+    return SQL_ERROR;
+  }
+  if (stmt->state >= STMT_NEED_DATA || stmt->asyn_on != 0) {
+    PUSHSQLERR(stmt, en_S1010);
+    return SQL_ERROR;
+  }
+
+  dm_hdbc_t *hdbc = stmt->hdbc;
+  SQLRETURN rc;
+  void *f3 = option == SQL_DROP ? _duzavo_getproc(hdbc, DM_FN_SQLFreeHandle)
+                                : nullptr;
+  void *f2 = _duzavo_getproc(hdbc, DM_FN_SQLFreeStmt);
+  if (f3 != nullptr &&
+      _duzavo_version_rule_stmt(hdbc, 1, f2 != nullptr)) {
+    rc = dm_drv_invoke<freehandle_fn>(stmt, hdbc, f3, SQL_HANDLE_STMT,
+                                      stmt->dhstmt);
+  } else if (f2 != nullptr) {
+    rc = dm_stmt_invoke<freestmt_fn>(stmt, f2, option);
+  } else {
+    PUSHSQLERR(stmt, en_IM001);
+    return SQL_ERROR;
+  }
+  if (!SQL_SUCCEEDED(rc)) return rc;
+
+  switch (option) {
+    case SQL_CLOSE:
+      stmt->cursor_state = CURSOR_NONE;
+      if (DM_ST(stmt->state) & DM_ST_EXECUTED_ON)
+        stmt->state = stmt->prepared ? STMT_PREPARED : STMT_ALLOCATED;
+      break;
+    case SQL_DROP:
+      _duzavo_RemoveBind(stmt);
+      _duzavo_FreeStmtParams(stmt);
+      break;
+    case SQL_UNBIND:
+      _duzavo_RemoveBind(stmt);
+      break;
+    case SQL_RESET_PARAMS:
+      _duzavo_FreeStmtParams(stmt);
+      break;
+  }
+  return rc;
+}
+
+/* True while a call is inside one of the statement's implicit
+ * descriptors.  Caller holds the lock. */
+static bool descs_in_call(const dm_hstmt_t *stmt) {
+  for (const dm_hdesc_t *d : stmt->imp_desc)
+    if (d != nullptr && dm_handle_in_call(d)) return true;
+  return false;
+}
+
+/* Waits, lock held, until no SQLCancel is inside the statement. */
+static void wait_for_cancels(dm_hstmt_t *stmt) {
+  while (stmt->unlocked_calls != 0) {
+    DM_UNLOCK();
+    sched_yield();
+    DM_LOCK();
+  }
+}
+
+/*
+ * SQLFreeStmt and SQLFreeHandle (SQL_HANDLE_STMT) differ only in their
+ * tracer, which gets the entry's own arguments, so the statement
+ * discipline is written out here: the handle check and the busy test
+ * under the lock, the body with the lock released, and for a successful
+ * SQL_DROP the record destroyed after the exit trace.
+ *
+ * SQLCancel enters a statement without its busy flag.  Before the driver
+ * frees its statement, the free marks the record closing (a cancel that
+ * comes later does not reach the driver) and waits until the cancels
+ * already inside have left; it waits again before the record goes.
+ */
+template <int FN, class... A>
+static SQLRETURN free_stmt(SQLHSTMT hstmt, SQLUSMALLINT option,
+                           A... trace_args) {
+  return dm_run_after<dm_fn_desc<void, FN, DM_HELD>>(
+      [&](void *) -> SQLRETURN {
+        dm_hstmt_t *stmt = dm_check<dm_hstmt_t>(hstmt);
+        if (stmt == nullptr) return SQL_INVALID_HANDLE;
+        if (stmt->busy) {
+          PUSHSQLERR(stmt, en_S1010);
+          return SQL_ERROR;
+        }
+        stmt->busy = 1;
+        _duzavo_clear_diag(stmt);
+        if (stmt->asyn_on == 0 && stmt->vars_inserted)
+          _duzavo_FreeStmtVars(stmt);
+        if (option == SQL_DROP) {
+          /* A call inside one of its descriptors keeps the statement. */
+          if (descs_in_call(stmt)) {
+            PUSHSQLERR(stmt, en_S1010);
+            stmt->busy = 0;
+            return SQL_ERROR;
+          }
+          stmt->closing = 1;
+          wait_for_cancels(stmt);
+        }
+        DM_UNLOCK();
+        SQLRETURN rc = SQLFreeStmt_Internal(stmt, option);
+        DM_LOCK();
+        if (option == SQL_DROP && !SQL_SUCCEEDED(rc)) stmt->closing = 0;
+        stmt->busy = 0;
+        return rc;
+      },
+      [&](void *, SQLRETURN rc) {
+        if (option != SQL_DROP || !SQL_SUCCEEDED(rc)) return;
+        dm_hstmt_t *stmt = static_cast<dm_hstmt_t *>(hstmt);
+        wait_for_cancels(stmt);
+        _duzavo_dropstmt(stmt);
+      },
+      trace_args...);
+}
+
+DM_EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT option) {
+  return free_stmt<DM_FN_SQLFreeStmt>(hstmt, option, hstmt, option);
+}
+
+SQLRETURN _SQLFreeHandle_STMT(SQLSMALLINT type, SQLHANDLE handle) {
+  return free_stmt<DM_FN_SQLFreeHandle>(handle, SQL_DROP, type, handle);
+}
+
+/* ------------------------------------------------------------------------
+ * SQLCancel.
+ * --------------------------------------------------------------------- */
+
+/*
+ * Runs beside whatever call another thread has in progress on the
+ * statement (busy is the busy flag read at entry).  The driver's SQLCancel
+ * is called without the per-driver mutex: on a serialised driver that
+ * mutex is held by the very call to be cancelled.  The statement is
+ * pinned by the entry (a free waits for it); once a free has begun, the
+ * cancel no longer reaches the driver.  The state, and the last return
+ * code, are changed only when no other call was or is in progress.
+ */
+SQLRETURN SQLCancel_Internal(dm_hstmt_t *stmt, int busy) {
+  DM_LOCK();
+  bool closing = stmt->closing != 0;
+  DM_UNLOCK();
+  if (closing) return SQL_INVALID_HANDLE;
+
+  void *proc = _duzavo_getproc(stmt->hdbc, DM_FN_SQLCancel);
+  if (proc == nullptr) {
+    PUSHSQLERR(stmt, en_IM001);
+    return SQL_ERROR;
+  }
+  SQLRETURN rc = reinterpret_cast<cancel_fn *>(proc)(stmt->dhstmt);
+
+  DM_LOCK();
+  if (busy == 0 && stmt->busy == 0) {
+    stmt->rc = rc;
+    if (SQL_SUCCEEDED(rc)) {
+      if (DM_ST(stmt->state) & DM_ST_EXECUTED_ON) {
+        stmt->state = stmt->prepared ? STMT_PREPARED : STMT_ALLOCATED;
+      } else if (stmt->state >= STMT_NEED_DATA) {
+        /* The data-at-execution sequence ends here: the caller's
+         * narrowed parameter values come back. */
+        dm_stmt_need_data_back(stmt);
+        _duzavo_RestoreParams(stmt);
+      }
+    }
+  }
+  DM_UNLOCK();
+  return rc;
+}
+
+DM_ENTRY(SQLCancel, dm_hstmt_t,
+         DM_NOBUSY | DM_KEEPSLOTS | DM_RELEASED | DM_PASSBUSY,
+         SQLCancel_Internal, (SQLHSTMT hstmt), (hstmt))
+
+/* ------------------------------------------------------------------------
+ * SQLSetStmtOption and SQLGetStmtOption.
+ * --------------------------------------------------------------------- */
+
+/* How an ODBC 2 option number is passed to the driver's ODBC 3 attribute
+ * functions: the length argument, or refused (IM001: attributes an ODBC 2
+ * option call may not set).  len_numeric for the numeric options 0 to 8,
+ * 10 to 12 and 14, len_other for every other number. */
+static bool option_as_attr(SQLUSMALLINT option, SQLINTEGER len_numeric,
+                           SQLINTEGER len_other, SQLINTEGER *len) {
+  if ((option >= 15 && option <= 18) || (option >= 20 && option <= 27) ||
+      (option >= 10010 && option <= 10014))
+    return false;
+  bool numeric = option <= 8 || (option >= 10 && option <= 12) || option == 14;
+  *len = numeric ? len_numeric : len_other;
+  return true;
+}
+
+/* The options whose value is a full-width integer. */
+static bool option_is_integer(SQLUSMALLINT option) {
+  return option <= 12 || option == 14;
+}
+
+/* Both option calls: the driver's attribute function (F3) or option
+ * function (F2) by the version rule, statement-call variant. */
+struct option_procs {
+  void *proc;
+  bool attr;
+};
+
+static option_procs option_proc(dm_hstmt_t *stmt, int attr_fn, int opt_fn) {
+  void *f3 = dm_drv_proc_text(stmt->hdbc, attr_fn);
+  void *f2 = proc_plain_or_a(stmt->hdbc, opt_fn);
+  if (_duzavo_version_rule_stmt(stmt->hdbc, f3 != nullptr, f2 != nullptr))
+    return {f3, true};
+  return {f2, false};
+}
+
+SQLRETURN SQLSetStmtOption_Internal(dm_hstmt_t *stmt, SQLUSMALLINT option,
+                                    SQLULEN value) {
+  bool cursor_option = option == SQL_CURSOR_TYPE ||
+                       option == SQL_CONCURRENCY ||
+                       option == SQL_SIMULATE_CURSOR ||
+                       option == SQL_USE_BOOKMARKS;
+  int refuse = 0;
+  if (cursor_option) {
+    if (stmt->asyn_on != 0)
+      refuse = stmt->prepared ? en_S1011 : 0;
+    else if (stmt->state == STMT_PREPARED)
+      refuse = en_S1011;
+    else if (DM_ST(stmt->state) & DM_ST_EXECUTED_ON)
+      refuse = en_24000;
+    else if (stmt->state >= STMT_NEED_DATA && stmt->prepared)
+      refuse = en_S1011;
+  } else if (stmt->asyn_on != 0 ? !stmt->prepared
+                                : stmt->state >= STMT_NEED_DATA) {
+    refuse = en_S1010;
+  }
+  if (refuse != 0) {
+    PUSHSQLERR(stmt, refuse);
+    return SQL_ERROR;
+  }
+
+  option_procs p = option_proc(stmt, DM_FN_SQLSetStmtAttr,
+                               DM_FN_SQLSetStmtOption);
+  SQLINTEGER len = 0;
+  if (p.proc == nullptr || (p.attr && !option_as_attr(option, 0, SQL_NTS, &len))) {
+    PUSHSQLERR(stmt, en_IM001);
+    return SQL_ERROR;
+  }
+  SQLRETURN rc =
+      p.attr ? dm_stmt_invoke<setstmtattr_fn>(
+                   stmt, p.proc, (SQLINTEGER)option,
+                   reinterpret_cast<SQLPOINTER>(value), len)
+             : dm_stmt_invoke<setstmtoption_fn>(stmt, p.proc, option, value);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+
+  if (option == SQL_ROWSET_SIZE || option == SQL_ATTR_ROW_ARRAY_SIZE) {
+    stmt->rowset_size = value;
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+      /* The driver may have put a size of its own in place. */
+      SQLULEN kept = 0;
+      if (SQLGetStmtOption_Internal(stmt, SQL_ROWSET_SIZE, &kept) ==
+          SQL_SUCCESS)
+        stmt->rowset_size = kept;
+      stmt->rc = rc;
+    }
+    if (_duzavo_stmt_fit_rowstatus(stmt) != 0) {
+      PUSHSQLERR(stmt, en_S1001);
+      return SQL_ERROR;
+    }
+  } else if (option == SQL_BIND_TYPE) {
+    stmt->bind_type = value;
+  }
+  return rc;
+}
+
+SQLRETURN SQLGetStmtOption_Internal(dm_hstmt_t *stmt, SQLUSMALLINT option,
+                                    SQLPOINTER value) {
+  if (stmt->state >= STMT_NEED_DATA || stmt->asyn_on != 0) {
+    PUSHSQLERR(stmt, en_S1010);
+    return SQL_ERROR;
+  }
+  if ((option == SQL_GET_BOOKMARK || option == SQL_ROW_NUMBER) &&
+      stmt->state <= STMT_CURSOR_OPEN) {
+    PUSHSQLERR(stmt, en_24000);
+    return SQL_ERROR;
+  }
+
+  option_procs p = option_proc(stmt, DM_FN_SQLGetStmtAttr,
+                               DM_FN_SQLGetStmtOption);
+  SQLINTEGER buflen = 0;
+  if (p.proc == nullptr || (p.attr && !option_as_attr(option, 0, 256, &buflen))) {
+    PUSHSQLERR(stmt, en_IM001);
+    return SQL_ERROR;
+  }
+  if (p.attr)
+    return dm_stmt_invoke<getstmtattr_fn>(stmt, p.proc, (SQLINTEGER)option,
+                                          value, buflen,
+                                          static_cast<SQLINTEGER *>(nullptr));
+  /* An ODBC 2 driver answers the integer options in 32 bits: the rest of
+   * the caller's SQLULEN must not keep what was there before. */
+  if (value != nullptr && option_is_integer(option))
+    *static_cast<SQLULEN *>(value) = 0;
+  return dm_stmt_invoke<getstmtoption_fn>(stmt, p.proc, option, value);
+}
+
+/* The plain and A entries share the body and the tracer of the plain
+ * function; the bodies take no mode. */
+#define DM_OPTION_ENTRY(NAME, ENTRY, BODY, VALUE_TYPE)                     \
+  DM_EXPORT SQLRETURN SQL_API ENTRY(SQLHSTMT hstmt, SQLUSMALLINT option,   \
+                                    VALUE_TYPE value) {                    \
+    return dm_entry<dm_fn_desc<dm_hstmt_t, DM_FN_##NAME, DM_RELEASED>,     \
+                    BODY>(hstmt, option, value);                           \
+  }
+
+DM_OPTION_ENTRY(SQLSetStmtOption, SQLSetStmtOption, SQLSetStmtOption_Internal,
+                SQLULEN)
+DM_OPTION_ENTRY(SQLSetStmtOption, SQLSetStmtOptionA,
+                SQLSetStmtOption_Internal, SQLULEN)
+DM_OPTION_ENTRY(SQLGetStmtOption, SQLGetStmtOption, SQLGetStmtOption_Internal,
+                SQLPOINTER)
+DM_OPTION_ENTRY(SQLGetStmtOption, SQLGetStmtOptionA,
+                SQLGetStmtOption_Internal, SQLPOINTER)

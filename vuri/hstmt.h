@@ -307,6 +307,13 @@ void _duzavo_do_cursoropen(dm_hstmt_t *stmt);
  */
 SQLRETURN _SQLExecute_ConvParams(dm_hstmt_t *stmt, int direction,
                                  SQLRETURN result);
+/* Frees the saved values without giving them back (the destructor). */
+void _duzavo_FreeParamSave(dm_hstmt_t *stmt);
+/* The statement text in the driver's width: the caller's own text, or its
+ * terminated copy in conversion slot 0 with *len set to SQL_NTS; NULL
+ * (HY001 posted, slots freed) when the copy cannot be made. */
+SQLPOINTER _duzavo_stmt_text(dm_hstmt_t *stmt, SQLPOINTER text,
+                             SQLINTEGER *len, char mode);
 /* Gives back the caller's narrowed values without widening anything
  * (a cancelled or closed data-at-execution sequence); nothing when none
  * are narrowed. */

@@ -242,9 +242,10 @@ struct dm_drvenv_t {
   dm_drvenv_t *next = nullptr;
   /* Connections attached to it. */
   int32_t refcount = 0;
-  /* The driver's entry points by function index; NULL = not found (yet).
-   * Bodies fill slots without the process-wide lock, so the slots are
-   * atomic; a slot never goes back to NULL. */
+  /* The driver's entry points by function index; NULL = not looked up
+   * yet (a name the driver lacks holds a marker: read the slots only
+   * through _duzavo_getproc).  Bodies fill slots without the process-wide
+   * lock, so the slots are atomic; a slot never goes back to NULL. */
   std::atomic<void *> dllproc_tab[DM_FN_COUNT] = {};
   SQLHENV dhenv = nullptr;
   void *hdll = nullptr;
@@ -354,6 +355,7 @@ struct dm_param_t {
   SQLLEN *ind = nullptr;
   SQLLEN buflen = 0;           /* as the application gave it, bytes */
   SQLLEN drv_buflen = 0;       /* as the driver was given it */
+  SQLSMALLINT drv_ctype = 0;   /* the C type the driver was given */
   SQLSMALLINT io_type = 0;     /* SQL_PARAM_INPUT, _INPUT_OUTPUT, _OUTPUT */
 };
 
@@ -563,7 +565,7 @@ void _duzavo_env_stoptracing(void);
 
 /* Connection constructor, run under the lock (stub). */
 SQLRETURN SQLAllocConnect_Internal(dm_henv_t *env, SQLHDBC *phdbc);
-/* Statement constructor, run under the lock (stub). */
+/* Statement constructor, run under the lock (hstmt.cpp). */
 SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt);
 /* Descriptor branch of SQLAllocHandle, run under the lock (stub). */
 SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc);
@@ -575,8 +577,8 @@ SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle);
 /* Disconnects and frees an idle pool entry (stub). */
 void _duzavo_pool_drop_conn(dm_hdbc_t *entry, dm_hdbc_t *prev);
 
-/* Statement entry hooks (stub): free the conversion slots; widen the
- * recorded wide column bindings after a good fetch. */
+/* Statement entry hooks (convert.cpp): free the conversion slots; widen
+ * the recorded wide column bindings after a good fetch. */
 void _duzavo_FreeStmtVars(dm_hstmt_t *stmt);
 void _duzavo_ConvBindData(dm_hstmt_t *stmt);
 

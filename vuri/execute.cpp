@@ -1,0 +1,446 @@
+/*
+ * execute.cpp - executing: SQLExecute, SQLExecDirect, the step that opens
+ * a cursor after a successful execution, and the conversion of bound
+ * SQL_C_WCHAR parameters for a narrow driver.
+ *
+ * A parameter the application bound as SQL_C_WCHAR on a narrow driver is
+ * bound at the driver as SQL_C_CHAR on the application's own buffer, with
+ * a quarter of its buffer length (param.cpp).  Each execution narrows the
+ * values in place just before the driver reads them, keeping aside every
+ * byte and indicator it overwrites, and when the execution is over gives
+ * them back: the application finds its wide values as it wrote them, so
+ * binding once and executing many times sends each new value correctly.
+ * Output values the driver wrote are widened into the application's
+ * buffer instead, never past the buffer, whatever the indicator says.
+ *
+ * For a column-wise array the driver finds its narrow rows at the length
+ * it was given, the application its wide rows at its own length: rows are
+ * narrowed at the driver's stride from the first row up and widened at
+ * the application's stride from the last row down, so that no row is
+ * overwritten before it is read.
+ */
+#include <limits.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <new>
+#include <vector>
+
+#include "entry.h"
+#include "hstmt.h"
+#include "unicode.h"
+
+typedef SQLRETURN SQL_API execute_fn(SQLHSTMT);
+typedef SQLRETURN SQL_API execdirect_fn(SQLHSTMT, SQLPOINTER, SQLINTEGER);
+
+/* ------------------------------------------------------------------------
+ * The caller's values kept aside while they are narrowed.
+ * --------------------------------------------------------------------- */
+
+struct dm_param_save {
+  struct item {
+    char *addr;        /* the bytes overwritten ... */
+    size_t len;        /* ... and how many */
+    size_t off;        /* where their copy starts in bytes */
+    SQLLEN *ind;       /* the indicator overwritten, or NULL */
+    SQLLEN ind_value;
+    int rec;           /* index of the parameter record */
+  };
+  std::vector<char> bytes;
+  std::vector<item> items;
+};
+
+void _duzavo_FreeParamSave(dm_hstmt_t *stmt) {
+  delete stmt->param_save;
+  stmt->param_save = nullptr;
+}
+
+/* Gives back the saved bytes and indicators of one record (rec >= 0) or
+ * of all (rec < 0), newest first, and forgets them. */
+static void restore_saved(dm_param_save *save, int rec) {
+  std::vector<dm_param_save::item> &items = save->items;
+  for (size_t i = items.size(); i-- > 0;) {
+    dm_param_save::item &it = items[i];
+    if (rec >= 0 && it.rec != rec) continue;
+    if (it.len > 0) memcpy(it.addr, save->bytes.data() + it.off, it.len);
+    if (it.ind != nullptr) *it.ind = it.ind_value;
+  }
+  if (rec < 0) {
+    items.clear();
+    save->bytes.clear();
+    return;
+  }
+  size_t keep = 0;
+  for (size_t i = 0; i < items.size(); i++)
+    if (items[i].rec != rec) items[keep++] = items[i];
+  items.resize(keep);
+}
+
+/* Forgets the saved bytes of one record without giving them back. */
+static void forget_saved(dm_param_save *save, int rec) {
+  size_t keep = 0;
+  for (size_t i = 0; i < save->items.size(); i++)
+    if (save->items[i].rec != rec) save->items[keep++] = save->items[i];
+  save->items.resize(keep);
+}
+
+/* A record whose values the driver manager converts: bound SQL_C_WCHAR by
+ * the application and SQL_C_CHAR at the driver. */
+static bool converted_record(const dm_param_t *p) {
+  return p->value != nullptr && p->app_ctype == SQL_C_WCHAR &&
+         p->drv_ctype == SQL_C_CHAR;
+}
+
+void _duzavo_RestoreParams(dm_hstmt_t *stmt) {
+  if (stmt->param_save != nullptr) restore_saved(stmt->param_save, -1);
+  for (SQLUSMALLINT i = 0; i < stmt->params_cap; i++) {
+    dm_param_t *p = &stmt->params[i];
+    if (converted_record(p)) p->cur_ctype = SQL_C_WCHAR;
+  }
+}
+
+/* ------------------------------------------------------------------------
+ * One row of one parameter.
+ * --------------------------------------------------------------------- */
+
+/* Bytes of one element of the application's array: its buffer length,
+ * or four bytes a character of the column size without one. */
+static SQLLEN GetElementSize(const dm_param_t *p) {
+  if (p->buflen > 0) return p->buflen;
+  return (SQLLEN)(p->column_size * sizeof(SQLWCHAR));
+}
+
+/* Bytes of one element as the driver sees it. */
+static SQLLEN driver_element(const dm_param_t *p) {
+  if (p->drv_buflen > 0) return p->drv_buflen;
+  return GetElementSize(p) / (SQLLEN)sizeof(SQLWCHAR);
+}
+
+/* Where row `row` of a record lies: its indicator, the application's
+ * (wide) value and the driver's (narrow) value. */
+struct row_place {
+  SQLLEN *ind;
+  char *wide;
+  char *narrow;
+};
+
+static row_place locate(const dm_hstmt_t *stmt, const dm_param_t *p,
+                        SQLULEN row) {
+  row_place at;
+  char *base = static_cast<char *>(p->value);
+  if (stmt->bind_type != 0) {
+    SQLULEN off = row * stmt->bind_type;
+    at.ind = p->ind != nullptr ? reinterpret_cast<SQLLEN *>(
+                                     reinterpret_cast<char *>(p->ind) + off)
+                               : nullptr;
+    at.wide = at.narrow = base + off;
+  } else {
+    at.ind = p->ind != nullptr ? p->ind + row : nullptr;
+    at.wide = base + (SQLLEN)row * GetElementSize(p);
+    at.narrow = base + (SQLLEN)row * driver_element(p);
+  }
+  return at;
+}
+
+/* True when the indicator value asks for a conversion: a length or
+ * SQL_NTS; not NULL data, data at execution or another negative code. */
+static bool converts(SQLLEN v) { return v >= 0 || v == SQL_NTS; }
+
+/*
+ * Narrows one row in place (_Conv_W2A): the wide text (its length in
+ * bytes in the indicator, or terminated) becomes the locale's narrow text
+ * at the driver's place for the row, cut at a whole character where it
+ * would not fit the room the driver has, and the indicator becomes its
+ * length in bytes.  What is overwritten is saved first.
+ */
+static void narrow_row(dm_hstmt_t *stmt, int rec, const dm_param_t *p,
+                       SQLULEN row, SQLULEN rows, dm_param_save *save) {
+  row_place at = locate(stmt, p, row);
+  if (at.ind == nullptr || !converts(*at.ind)) return;
+  SQLLEN elem = GetElementSize(p);
+  const SQLWCHAR *src = reinterpret_cast<const SQLWCHAR *>(at.wide);
+  size_t max_chars = elem > 0 ? (size_t)elem / sizeof(SQLWCHAR) : (size_t)-1;
+  size_t chars = 0;
+  if (*at.ind == SQL_NTS) {
+    while (chars < max_chars && src[chars] != 0) chars++;
+  } else {
+    chars = (size_t)*at.ind / sizeof(SQLWCHAR);
+    if (chars > max_chars) chars = max_chars;
+  }
+  /* The room: a single value may use its whole element (the narrow form
+   * is never longer than the wide form); rows of an array only the
+   * driver's element. */
+  size_t room;
+  if (rows > 1 && stmt->bind_type == 0)
+    room = (size_t)driver_element(p);
+  else
+    room = elem > 0 ? (size_t)elem : (chars + 1) * sizeof(SQLWCHAR);
+
+  /* First pass: the bytes that fit, leaving room for the terminator. */
+  mbstate_t st;
+  memset(&st, 0, sizeof st);
+  char mb[MB_LEN_MAX];
+  size_t bytes = 0, used = 0;
+  for (; used < chars && src[used] != 0; used++) {
+    size_t k = wcrtomb(mb, (wchar_t)src[used], &st);
+    if (k == (size_t)-1) {
+      k = 1;
+      memset(&st, 0, sizeof st);
+    }
+    if (bytes + k + 1 > room) break;
+    bytes += k;
+  }
+  size_t span = bytes + 1 <= room ? bytes + 1 : room;
+
+  dm_param_save::item it;
+  it.addr = at.narrow;
+  it.len = span;
+  it.off = save->bytes.size();
+  it.ind = at.ind;
+  it.ind_value = *at.ind;
+  it.rec = rec;
+  try {
+    save->bytes.insert(save->bytes.end(), at.narrow, at.narrow + span);
+    save->items.push_back(it);
+  } catch (const std::bad_alloc &) {
+    return; /* left wide, as a conversion without memory is */
+  }
+
+  /* Second pass, in place: each character is read before its bytes are
+   * written, and the narrow form never runs ahead of the wide one. */
+  memset(&st, 0, sizeof st);
+  size_t pos = 0;
+  for (size_t i = 0; i < used; i++) {
+    wchar_t wc = (wchar_t)src[i];
+    size_t k = wcrtomb(mb, wc, &st);
+    if (k == (size_t)-1) {
+      mb[0] = '?';
+      k = 1;
+      memset(&st, 0, sizeof st);
+    }
+    memcpy(at.narrow + pos, mb, k);
+    pos += k;
+  }
+  if (pos < span) at.narrow[pos] = '\0';
+  if (*at.ind != SQL_NTS) *at.ind = (SQLLEN)pos;
+}
+
+/* Widens one row of output (_Conv_A2W) from the driver's place to the
+ * application's, within the application's element. */
+static void widen_row(const dm_hstmt_t *stmt, const dm_param_t *p,
+                      SQLULEN row) {
+  row_place at = locate(stmt, p, row);
+  if (at.ind == nullptr || *at.ind == SQL_NULL_DATA) return;
+  SQLLEN elem = GetElementSize(p);
+  if (elem <= 0) return;
+  _duzavo_bindConv_A2W(at.narrow, driver_element(p), at.wide, elem, at.ind);
+}
+
+/* ------------------------------------------------------------------------
+ * All parameters.
+ * --------------------------------------------------------------------- */
+
+SQLRETURN _SQLExecute_ConvParams(dm_hstmt_t *stmt, int direction,
+                                 SQLRETURN result) {
+  if (dm_stmt_unicode(stmt) || stmt->params == nullptr) return SQL_SUCCESS;
+  SQLULEN rows = stmt->paramset_size != 0 ? stmt->paramset_size : 1;
+
+  if (direction == 0) {
+    for (int i = 0; i < stmt->params_cap; i++) {
+      dm_param_t *p = &stmt->params[i];
+      if (!converted_record(p) || p->cur_ctype != SQL_C_WCHAR) continue;
+      if (p->io_type != SQL_PARAM_INPUT &&
+          p->io_type != SQL_PARAM_INPUT_OUTPUT)
+        continue;
+      if (stmt->param_save == nullptr) {
+        stmt->param_save = new (std::nothrow) dm_param_save;
+        if (stmt->param_save == nullptr) return SQL_SUCCESS;
+      }
+      for (SQLULEN r = 0; r < rows; r++)
+        narrow_row(stmt, i, p, r, rows, stmt->param_save);
+      p->cur_ctype = SQL_C_CHAR;
+    }
+    return SQL_SUCCESS;
+  }
+
+  /* The driver may still read the values: they stay narrowed. */
+  if (result == SQL_STILL_EXECUTING || result == SQL_NEED_DATA)
+    return SQL_SUCCESS;
+  bool good = SQL_SUCCEEDED(result);
+  for (int i = 0; i < stmt->params_cap; i++) {
+    dm_param_t *p = &stmt->params[i];
+    if (!converted_record(p)) continue;
+    bool output = p->io_type == SQL_PARAM_OUTPUT ||
+                  p->io_type == SQL_PARAM_INPUT_OUTPUT;
+    if (!good || !output) continue;
+    /* The driver's output replaces the input values. */
+    if (stmt->param_save != nullptr) forget_saved(stmt->param_save, i);
+    for (SQLULEN r = rows; r-- > 0;) widen_row(stmt, p, r);
+  }
+  _duzavo_RestoreParams(stmt);
+  return SQL_SUCCESS;
+}
+
+/* ------------------------------------------------------------------------
+ * Opening the cursor.
+ * --------------------------------------------------------------------- */
+
+void _duzavo_do_cursoropen(dm_hstmt_t *stmt) {
+  stmt->state = STMT_EXECUTED;
+  SQLSMALLINT count = 0;
+  if (!SQL_SUCCEEDED(_duzavo_NumResultCols(stmt, &count))) return;
+  if (count != 0) {
+    stmt->state = STMT_CURSOR_OPEN;
+    stmt->cursor_state = CURSOR_OPENED;
+  } else {
+    stmt->cursor_state = CURSOR_NONE;
+  }
+}
+
+/* ------------------------------------------------------------------------
+ * SQLExecute.
+ * --------------------------------------------------------------------- */
+
+/* Executed states run the statement again only while it is prepared; a
+ * fetched cursor must be closed first. */
+static const dm_stmt_rule kExecute = {
+    DM_FN_SQLExecute,
+    /* prepared */
+    dm_refuse_both(DM_ST(STMT_ALLOCATED) | DM_ST_NEED_DATA_ON,
+                   DM_ST_FETCHED_ON),
+    /* not prepared */
+    dm_refuse_s1010(DM_ST_ALL & ~DM_ST(STMT_PREPARED)),
+    DM_RC_GOOD | DM_RC_ERROR | DM_RC_NEED_DATA, DM_ST_ALL};
+
+SQLRETURN SQLExecute_Internal(dm_hstmt_t *stmt) {
+  if (dm_stmt_check(stmt, kExecute) < 0) return SQL_ERROR;
+  void *proc = _duzavo_getproc(stmt->hdbc, DM_FN_SQLExecute);
+  if (proc == nullptr) {
+    PUSHSQLERR(stmt, en_IM001);
+    return SQL_ERROR;
+  }
+  _SQLExecute_ConvParams(stmt, 0, SQL_SUCCESS);
+  SQLRETURN rc = dm_stmt_invoke<execute_fn>(stmt, proc);
+  _SQLExecute_ConvParams(stmt, 1, rc);
+  if (!dm_stmt_complete(stmt, kExecute, rc)) return rc;
+
+  switch (stmt->state) {
+    case STMT_PREPARED:
+      if (rc == SQL_SUCCESS)
+        _duzavo_do_cursoropen(stmt);
+      else if (rc == SQL_SUCCESS_WITH_INFO)
+        stmt->state = STMT_EXECUTED_INFO;
+      else if (rc == SQL_NEED_DATA)
+        dm_stmt_need_data(stmt, DM_FN_SQLExecute);
+      break;
+    case STMT_EXECUTED:
+      if (rc == SQL_NEED_DATA) {
+        dm_stmt_need_data(stmt, DM_FN_SQLExecute);
+      } else if (rc == SQL_ERROR) {
+        stmt->state = STMT_PREPARED;
+        stmt->cursor_state = CURSOR_NONE;
+      }
+      break;
+    case STMT_EXECUTED_INFO:
+    case STMT_CURSOR_OPEN:
+      /* A driver that asks for data here waits for it: the statement
+       * takes the data-at-execution road like an executed one. */
+      if (rc == SQL_NEED_DATA) dm_stmt_need_data(stmt, DM_FN_SQLExecute);
+      break;
+    default:
+      break;
+  }
+  return rc;
+}
+
+DM_ENTRY(SQLExecute, dm_hstmt_t, DM_RELEASED, SQLExecute_Internal,
+         (SQLHSTMT hstmt), (hstmt))
+
+/* ------------------------------------------------------------------------
+ * SQLExecDirect.
+ * --------------------------------------------------------------------- */
+
+static const dm_stmt_rule kExecDirect =
+    dm_rule(DM_FN_SQLExecDirect,
+            dm_refuse_both(DM_ST_NEED_DATA_ON, DM_ST_FETCHED_ON),
+            DM_RC_GOOD | DM_RC_ERROR | DM_RC_NEED_DATA,
+            DM_ST_RANGE(STMT_ALLOCATED, STMT_EXECUTED));
+
+/* The statement text in the driver's width: the caller's own, or its
+ * copy in conversion slot 0 (terminated; *len becomes SQL_NTS).  NULL
+ * with HY001 posted when the copy cannot be made. */
+SQLPOINTER _duzavo_stmt_text(dm_hstmt_t *stmt, SQLPOINTER text,
+                             SQLINTEGER *len, char mode) {
+  if (!dm_widths_differ(stmt->hdbc->drvenv, mode)) return text;
+  SQLPOINTER out =
+      mode == 'W'
+          ? static_cast<SQLPOINTER>(_duzavo_conv_var_W2A(
+                stmt, 0, static_cast<const SQLWCHAR *>(text), *len))
+          : static_cast<SQLPOINTER>(_duzavo_conv_var_A2W(
+                stmt, 0, static_cast<const char *>(text), *len));
+  if (out == nullptr) {
+    _duzavo_FreeStmtVars(stmt);
+    PUSHSQLERR(stmt, en_HY001);
+    return nullptr;
+  }
+  *len = SQL_NTS;
+  return out;
+}
+
+SQLRETURN SQLExecDirect_Internal(dm_hstmt_t *stmt, SQLPOINTER text,
+                                 SQLINTEGER len, char mode) {
+  if (text == nullptr) {
+    PUSHSQLERR(stmt, en_S1009);
+    return SQL_ERROR;
+  }
+  if (len < 0 && len != SQL_NTS) {
+    PUSHSQLERR(stmt, en_S1090);
+    return SQL_ERROR;
+  }
+  if (dm_stmt_check(stmt, kExecDirect) < 0) return SQL_ERROR;
+  SQLPOINTER sql = _duzavo_stmt_text(stmt, text, &len, mode);
+  if (sql == nullptr) return SQL_ERROR;
+  /* Looked up before any parameter is narrowed, so that a driver without
+   * the function leaves the caller's values alone. */
+  void *proc = dm_drv_proc_text(stmt->hdbc, DM_FN_SQLExecDirect);
+  if (proc == nullptr) {
+    if (stmt->vars_inserted) _duzavo_FreeStmtVars(stmt);
+    PUSHSQLERR(stmt, en_IM001);
+    return SQL_ERROR;
+  }
+
+  _SQLExecute_ConvParams(stmt, 0, SQL_SUCCESS);
+  SQLRETURN rc = dm_stmt_invoke<execdirect_fn>(stmt, proc, sql, len);
+  if (rc != SQL_STILL_EXECUTING && stmt->vars_inserted)
+    _duzavo_FreeStmtVars(stmt);
+  _SQLExecute_ConvParams(stmt, 1, rc);
+  if (!dm_stmt_complete(stmt, kExecDirect, rc)) return rc;
+
+  if (stmt->state > STMT_EXECUTED) return rc;
+  switch (rc) {
+    case SQL_ERROR:
+      stmt->state = STMT_ALLOCATED;
+      stmt->cursor_state = CURSOR_NONE;
+      stmt->prepared = 0;
+      break;
+    case SQL_SUCCESS:
+      _duzavo_do_cursoropen(stmt);
+      stmt->prepared = 1;
+      break;
+    case SQL_SUCCESS_WITH_INFO:
+      stmt->state = STMT_EXECUTED_INFO;
+      stmt->prepared = 1;
+      break;
+    case SQL_NEED_DATA:
+      dm_stmt_need_data(stmt, DM_FN_SQLExecDirect);
+      break;
+    default:
+      break;
+  }
+  return rc;
+}
+
+DM_ENTRIES_AW(SQLExecDirect, dm_hstmt_t, DM_RELEASED, SQLExecDirect_Internal,
+              (SQLHSTMT hstmt, SQLCHAR *text, SQLINTEGER len),
+              (SQLHSTMT hstmt, SQLWCHAR *text, SQLINTEGER len),
+              (hstmt, text, len))
