@@ -12,7 +12,7 @@
  * The list and the nodes are read and changed only under
  * duzavo_global_lock.  _duzavo_getproc also runs in bodies that have
  * released that lock: its slots are atomic, are only ever filled with the
- * one address the loader gives for a name, and never go back to NULL.
+ * one answer the loader gives for a name, and never go back to empty.
  */
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -192,16 +192,22 @@ void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn) {
   return _duzavo_drvenv_proc(hdbc->drvenv, fn);
 }
 
+/* A slot whose name the driver lacks: the loader is asked once per
+ * per-driver environment, found or not (a loaded library never gains or
+ * loses names, and the table goes with the library's last user), so that
+ * the version rules' probes of absent ODBC 2 or ODBC 3 forms cost a table
+ * read too. */
+static void *const kMissing = reinterpret_cast<void *>(uintptr_t{1});
+
 void *_duzavo_drvenv_proc(dm_drvenv_t *de, int fn) {
   if (fn < 1 || fn >= DM_FN_COUNT || de == nullptr) return nullptr;
   void *p = de->dllproc_tab[fn].load(std::memory_order_acquire);
-  if (p != nullptr) return p;
-  /* Looked up once per per-driver environment when found; a name the
-   * driver lacks (or that resolves to our own export) is asked for again
-   * at the next call. */
+  if (p != nullptr) return p == kMissing ? nullptr : p;
+  /* An entry that resolves to our own export counts as missing. */
   p = _duzavo_dllproc(de->hdll, odbcapi_symtab[fn]);
-  if (p == nullptr || is_own_export(p)) return nullptr;
-  de->dllproc_tab[fn].store(p, std::memory_order_release);
+  if (p != nullptr && is_own_export(p)) p = nullptr;
+  de->dllproc_tab[fn].store(p != nullptr ? p : kMissing,
+                            std::memory_order_release);
   return p;
 }
 
