@@ -100,6 +100,10 @@ class DrvConnTest : public vuri_test::DriverFixture {
     return wide ? ConnectW(in, completion, size) : Connect(in, completion, size);
   }
   void Disconnect() { SQLDisconnect(dbc_); }
+  // The connect string the narrow driver got last.
+  std::string DriverInput() {
+    return narrow_->Last("SQLDriverConnect").Text("InConnectionString");
+  }
   std::string Dsn(const std::string &name) { return ReadFile(dsndir() + "/" + name + ".dsn"); }
 
   vuri_test::TestDriver *narrow_ = nullptr;
@@ -175,6 +179,13 @@ TEST_F(DrvConnTest, BadLengthsAndSizes) {
   EXPECT_EQ(std::vector<std::string>{"S1090"}, DiagStates(SQL_HANDLE_DBC, dbc_));
   EXPECT_EQ(SQL_INVALID_HANDLE, SQLDriverConnect(nullptr, nullptr, (SQLCHAR *)"DSN=nar", SQL_NTS,
                                                  out, 8, &len, SQL_DRIVER_NOPROMPT));
+  // A NULL string is an empty one: nothing names a data source.
+  EXPECT_EQ(SQL_ERROR,
+            SQLDriverConnect(dbc_, nullptr, nullptr, SQL_NTS, out, 8, &len, SQL_DRIVER_NOPROMPT));
+  EXPECT_EQ(std::vector<std::string>{"IM007"}, DiagStates(SQL_HANDLE_DBC, dbc_));
+  EXPECT_EQ(SQL_ERROR, SQLDriverConnectW(dbc_, nullptr, nullptr, 4, nullptr, 0, nullptr,
+                                         SQL_DRIVER_NOPROMPT));
+  EXPECT_EQ(std::vector<std::string>{"IM007"}, DiagStates(SQL_HANDLE_DBC, dbc_));
 }
 
 // ---- The output string ----
@@ -248,7 +259,7 @@ TEST_F(DrvConnTest, FileDataSourceIsMergedAndNamedInTheOutput) {
     narrow_->ClearLog();
     Result r = ConnectAs(wide, "FILEDSN=f;UID=su", SQL_DRIVER_NOPROMPT);
     EXPECT_EQ(SQL_SUCCESS, r.rc);
-    EXPECT_EQ("DRIVER=vtd_narrow3;UID=fu", narrow_->Last("SQLDriverConnect").Text("InConnectionString"));
+    EXPECT_EQ("DRIVER=vtd_narrow3;UID=fu", DriverInput());
     EXPECT_EQ("DRIVER=vtd_narrow3;UID=fu;FILEDSN=f", r.out);
     EXPECT_EQ((SQLSMALLINT)r.out.size(), r.len);
     Disconnect();
@@ -280,7 +291,7 @@ TEST_F(DrvConnTest, SaveFileNeverHoldsThePasswordAndServesAsFileDsn) {
   narrow_->ClearLog();
   r = Connect("FILEDSN=s", SQL_DRIVER_NOPROMPT);
   EXPECT_EQ(SQL_SUCCESS, r.rc);
-  EXPECT_EQ("DRIVER=vtd_narrow3;UID=u", narrow_->Last("SQLDriverConnect").Text("InConnectionString"));
+  EXPECT_EQ("DRIVER=vtd_narrow3;UID=u", DriverInput());
 }
 
 TEST_F(DrvConnTest, SaveFileIsWholeWhenTheCallersBufferIsShort) {
@@ -437,10 +448,9 @@ TEST_F(DrvConnDialogTest, ConfirmedPromptReplacesTheString) {
       EXPECT_EQ("DSN=nar;UID=fromdialog", r.out);
       Disconnect();
     }
-    EXPECT_NE(std::string::npos, DialogLog().find("A completion=1 mode=0 size=8192 hwnd=(nil) in=UID=u\n"))
-        << DialogLog();
-    EXPECT_NE(std::string::npos, DialogLog().find("W completion=1 mode=0 size=2048 hwnd=(nil) in=UID=u\n"))
-        << DialogLog();
+    for (const char *line : {"A completion=1 mode=0 size=8192 hwnd=(nil) in=UID=u\n",
+                             "W completion=1 mode=0 size=2048 hwnd=(nil) in=UID=u\n"})
+      EXPECT_NE(std::string::npos, DialogLog().find(line)) << DialogLog();
 
     // SQL_DRIVER_PROMPT asks whatever the string holds; a data source
     // name the dialog gives is taken whole.

@@ -284,7 +284,7 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
       buf == nullptr || size == 0)
     return -1;
 
-  /* 1. The file's values win when it names a driver other than the
+  /* The file's values win when it names a driver other than the
    * string's (or the string names none); otherwise the string's win. */
   char file_driver[kFileDsnBuf] = "";
   SQLReadFileDSN(filedsn, kSection, "DRIVER", file_driver, kFileDsnBuf, nullptr);
@@ -294,12 +294,13 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
                 !_duzavo_ascii_caseeq(cfg->cur_value ? cfg->cur_value : "", file_driver);
   }
 
-  /* 2. The file's keys, each followed by ';'. */
+  /* The file's keys, each followed by ';'. */
   char keys[kFileDsnBuf];
   if (!SQLReadFileDSN(filedsn, kSection, nullptr, keys, kFileDsnBuf, nullptr))
     return -1;
 
-  /* 3, 4. */
+  /* The file's keys go in where they win or the string lacks them;
+   * DRIVER only where the string has none. */
   if (remove_keyword(cfg, "DSN") != 0) return -1;
   for (char *k = keys; *k != '\0';) {
     char *semi = strchr(k, ';');
@@ -318,21 +319,21 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
     k = semi + 1;
   }
 
-  /* 5.  The result holds neither DSN nor FILEDSN, also when the file
+  /* The result holds neither DSN nor FILEDSN, also when the file
    * named them itself; DRIVER goes to the front. */
   if (remove_keyword(cfg, "DSN") != 0 || remove_keyword(cfg, "FILEDSN") != 0)
     return -1;
   std::string driver = value_of(cfg, "DRIVER");
   if (remove_keyword(cfg, "DRIVER") != 0) return -1;
 
-  /* 6. "DRIVER=" value ";" and the rest. */
+  /* "DRIVER=" value ";" and the rest. */
   std::string rest(size, '\0');
   if (_duzavo_cfg_to_string(cfg, kSection, &rest[0], size) != 0) return -1;
   if (!append(buf, "DRIVER=", size) || !append_value(buf, driver.c_str(), size, false) ||
       !append(buf, ";", size) || !append(buf, rest.c_str(), size))
     return -1;
 
-  /* 7. */
+  /* A wide caller gets wide text in the same buffer. */
   if (wide) {
     SQLWCHAR *w = dm_SQL_U8toW(buf, SQL_NTS);
     if (w == nullptr) return -1;
@@ -344,7 +345,7 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
     if (!fits) return -1;
   }
 
-  /* 8. */
+  /* The image keeps the merged keys, DRIVER among them. */
   if (!driver.empty() && _duzavo_cfg_write(cfg, kSection, "DRIVER", driver.c_str()) != 0)
     return -1;
   return 0;

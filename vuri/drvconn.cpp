@@ -30,6 +30,7 @@
 
 #include <odbcinst.h>
 
+#include "connopt.h"
 #include "connstr.h"
 #include "entry.h"
 #include "hdbc.h"
@@ -178,10 +179,10 @@ std::string dsn_driver(const std::string &dsn) {
  * given, or the data source's "Driver".  "default" stands for a missing
  * data source.  SQL_SUCCESS, or SQL_ERROR with the record posted. */
 SQLRETURN resolve_driver(dm_hdbc_t *pdbc, std::string *dsn, std::string *driver,
-                         SQLSMALLINT *thread_safe, SQLSMALLINT *unload_safe) {
+                         SQLSMALLINT *thread_safe, SQLSMALLINT *unload_safe, char mode) {
   if (dsn->empty()) {
     *dsn = "default";
-  } else if (_duzavo_trace_dsn_switch(dsn->c_str()) != SQL_SUCCESS) {
+  } else if (_duzavo_con_settracing(pdbc, dsn->c_str(), SQL_NTS, mode) == SQL_ERROR) {
     return SQL_ERROR;
   }
   _duzavo_dsn_flags(dsn->c_str(), thread_safe, unload_safe);
@@ -253,7 +254,7 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
                          bool *pool_stage) {
   const bool wide = mode == 'W';
 
-  /* 1. */
+  /* Arguments and state. */
   if ((in_len < 0 && in_len != SQL_NTS) || out_size < 0) {
     PUSHSQLERR(pdbc, en_S1090);
     return SQL_ERROR;
@@ -263,7 +264,8 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
     return SQL_ERROR;
   }
 
-  /* 2, 3. */
+  /* The configuration mode as the call began (the dialog gets a copy),
+   * and the string's image.  A NULL string is an empty one. */
   UWORD config_mode = ODBC_BOTH_DSN;
   SQLGetConfigMode(&config_mode);
   cfg_t *raw = nullptr;
@@ -273,11 +275,11 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
   }
   Image image(raw);
 
-  /* 4. */
   bool has_savefile = false;
   std::string savefile = image_value(image.get(), "SAVEFILE", &has_savefile);
 
-  /* 5. The pool, keyed by the string as the caller passed it. */
+  /* The pool, keyed by the string as the caller passed it; never with a
+   * SAVEFILE, whose connection must make the driver complete a string. */
   *pool_stage = true;
   if (pdbc->henv->connection_pooling != 0 && !has_savefile) {
     if (completion != SQL_DRIVER_NOPROMPT) {
@@ -285,8 +287,9 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
       return SQL_ERROR;
     }
     size_t n = text_chars(in, in_len, wide);
-    Buffer key(wide ? (void *)dm_SQL_WtoU8(static_cast<SQLWCHAR *>(in), (SQLLEN)n)
-                    : (void *)strndup(in ? static_cast<char *>(in) : "", n));
+    Buffer key(in == nullptr ? (void *)strdup("")
+               : wide        ? (void *)dm_SQL_WtoU8(static_cast<SQLWCHAR *>(in), (SQLLEN)n)
+                             : (void *)strndup(static_cast<char *>(in), n));
     if (key == nullptr) {
       PUSHSQLERR(pdbc, en_HY001);
       return SQL_ERROR;
@@ -312,7 +315,8 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
     }
   }
 
-  /* 7. FILEDSN or DSN, whichever comes first. */
+  /* FILEDSN or DSN, whichever comes first: a file data source is merged
+   * in and the merged string replaces the input. */
   const void *cur_in = in;
   SQLSMALLINT cur_len = in_len;
   Buffer merged;
@@ -346,7 +350,7 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
     if (cur_len != SQL_NTS) cur_len = (SQLSMALLINT)text_chars(cur_in, SQL_NTS, wide);
   }
 
-  /* 8.  A name longer than the buffers would be cut into the name of
+  /* A name longer than the buffers would be cut into the name of
    * another data source or driver: refused. */
   bool has_dsn = false, has_driver = false;
   std::string dsn = image_value(image.get(), "DSN", &has_dsn);
@@ -360,7 +364,7 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
     return SQL_ERROR;
   }
 
-  /* 9. */
+  /* Completion.  A DSN or DRIVER key with an empty value counts. */
   if (completion > SQL_DRIVER_COMPLETE_REQUIRED) {
     PUSHSQLERR(pdbc, en_S1110);
     return SQL_ERROR;
@@ -372,7 +376,8 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
   bool prompt = completion == SQL_DRIVER_PROMPT ||
                 (completion != SQL_DRIVER_NOPROMPT && !has_dsn && !has_driver);
 
-  /* 10. */
+  /* The prompt; after a confirmed one the driver is not asked to prompt
+   * again. */
   Buffer dialog;
   if (prompt) {
     dialog.reset(calloc(1, kBufBytes));
@@ -406,18 +411,18 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
     }
   }
 
-  /* 11, 12, 13. */
+  /* The driver. */
   SQLSMALLINT thread_safe = 1, unload_safe = 0;
-  if (resolve_driver(pdbc, &dsn, &driver, &thread_safe, &unload_safe) != SQL_SUCCESS)
+  if (resolve_driver(pdbc, &dsn, &driver, &thread_safe, &unload_safe, mode) != SQL_SUCCESS)
     return SQL_ERROR;
   SQLSMALLINT loaded = _duzavo_driverload(dsn.c_str(), driver.c_str(), pdbc, thread_safe,
                                           unload_safe, mode);
   if (loaded != 0 && loaded != 1) return loaded;
 
-  /* 14. */
+  /* A connection that saved its string is never pooled. */
   if (has_savefile) pdbc->cp_timeout = 0;
 
-  /* 15.  The driver's input and output.  The driver writes into a buffer
+  /* The driver's input and output.  The driver writes into a buffer
    * of the driver manager's own when the caller gives none, when the
    * widths differ, and with a SAVEFILE: the file is saved from the whole
    * completed string, which the caller's buffer may be too short for. */
@@ -468,10 +473,9 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
     return SQL_ERROR;
   }
 
-  /* 16.  The dialog may have changed the configuration mode. */
+  /* The driver reads its configuration in the mode the call began with. */
   SQLSetConfigMode(config_mode);
 
-  /* 17. */
   void *proc = dm_drv_proc_text(pdbc, DM_FN_SQLDriverConnect);
   if (proc == nullptr) {
     _duzavo_driverunload(pdbc, 3);
@@ -492,7 +496,9 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
   if (out_len != nullptr && drv_len != SHRT_MIN) *out_len = drv_len;
   if (!SQL_SUCCEEDED(rc)) return rc;
 
-  /* 18.  The output, only after a successful connect. */
+  /* The output, only after a successful connect: the text in the
+   * caller's buffer and width, the names of the file data sources at its
+   * end, and its length in the caller's characters. */
   if (out != nullptr) {
     if (drv_out != out) {
       int cut;
@@ -555,7 +561,7 @@ extern "C" SQLRETURN SQLDriverConnect_Internal(dm_hdbc_t *pdbc, SQLHWND hwnd,
     PUSHSQLERR(pdbc, en_HY001);
     rc = SQL_ERROR;
   }
-  /* 19.  A failed connect that took a pool entry gives it back with a
+  /* A failed connect that took a pool entry gives it back with a
    * retry wait. */
   if (pool_stage && !SQL_SUCCEEDED(rc) && pdbc->cp_pdbc != nullptr) {
     _duzavo_pool_set_retry_wait(pdbc);
@@ -592,7 +598,8 @@ SQLRETURN browse_connect(dm_hdbc_t *pdbc, SQLPOINTER in, SQLSMALLINT in_len,
     std::string driver = image_value(image.get(), "DRIVER", nullptr);
     image.reset();
     SQLSMALLINT thread_safe = 1, unload_safe = 0;
-    if (resolve_driver(pdbc, &dsn, &driver, &thread_safe, &unload_safe) != SQL_SUCCESS)
+    if (resolve_driver(pdbc, &dsn, &driver, &thread_safe, &unload_safe, mode) !=
+        SQL_SUCCESS)
       return SQL_ERROR;
     SQLSMALLINT loaded = _duzavo_driverload(dsn.c_str(), driver.c_str(), pdbc,
                                             thread_safe, unload_safe, mode);
