@@ -17,9 +17,11 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/diag_check.h"
@@ -355,6 +357,54 @@ TEST_F(TraceTest, DataSourceTraceStartsBeforeTheDriverIsFound) {
   Close();
   std::string frame = Frame(ReadFile(Log("nodriver.trace")));
   EXPECT_EQ(0u, frame.find(std::string(kHeader) + Exit("SQLConnectW", -1, "SQL_ERROR")));
+}
+
+// Tracing switched on and off, and renamed, by one thread while others
+// call on their own connections: every file gets its header, whole
+// records and its footer (the switches take the process-wide lock that
+// the records are written under).
+TEST_F(TraceTest, ThreadsCallWhileTracingIsSwitched) {
+  Open();
+  std::atomic<bool> done{false};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 3; t++) {
+    callers.emplace_back([this, &done] {
+      SQLHDBC dbc = SQL_NULL_HDBC;
+      ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc));
+      char name[300];
+      SQLINTEGER len;
+      while (!done) {
+        EXPECT_EQ(SQL_SUCCESS, SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, 0));
+        EXPECT_TRUE(SQL_SUCCEEDED(
+            SQLGetConnectAttr(dbc, SQL_ATTR_TRACEFILE, name, sizeof name, &len)));
+      }
+      EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DBC, dbc));
+    });
+  }
+  const int kRounds = 20;
+  for (int i = 0; i < kRounds; i++) {
+    ASSERT_EQ(SQL_SUCCESS, SetTraceFile(Log("round" + std::to_string(i))));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectOption(dbc_, SQL_OPT_TRACE, SQL_OPT_TRACE_ON));
+    usleep(1000);
+    ASSERT_EQ(SQL_SUCCESS, SQLSetConnectOption(dbc_, SQL_OPT_TRACE, SQL_OPT_TRACE_OFF));
+  }
+  done = true;
+  for (std::thread &t : callers) t.join();
+
+  static const std::regex kRecord(
+      "\\n\\[TIME\\]\\nApplication     TID "
+      "(ENTER (SQLSetConnectOption|SQLGetConnectAttr|SQLAllocHandle|SQLFreeHandle)|"
+      "EXIT  (SQLSetConnectOption|SQLGetConnectAttr|SQLAllocHandle|SQLFreeHandle) with return "
+      "code 0 \\(SQL_SUCCESS\\))\\n");
+  for (int i = 0; i < kRounds; i++) {
+    SCOPED_TRACE(i);
+    std::string frame = Frame(ReadFile(Log("round" + std::to_string(i))));
+    ASSERT_EQ(0u, frame.find(kHeader));
+    ASSERT_GT(frame.size(), strlen(kHeader) + strlen(kFooter));
+    EXPECT_EQ(kFooter, frame.substr(frame.size() - strlen(kFooter)));
+    std::string records = frame.substr(strlen(kHeader), frame.size() - strlen(kHeader) - strlen(kFooter));
+    EXPECT_EQ("", std::regex_replace(records, kRecord, ""));
+  }
 }
 
 // "stderr" in any case sends the trace to standard error, which the stop

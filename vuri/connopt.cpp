@@ -199,6 +199,32 @@ static bool stmt_waiting(dm_hdbc_t *hdbc) {
   return waiting;
 }
 
+/*
+ * The driver functions of a body: the ODBC 3 attribute function (fn3) and
+ * the ODBC 2 option function (fn2), and whether the version rule given
+ * (the statement-call variant for the option bodies) picks the first.
+ * The option function is looked up only when the choice or the call needs
+ * it: an entry the driver lacks is asked of the loader again each time.
+ */
+struct drv_choice {
+  void *f3;
+  void *f2;
+  bool use3;
+};
+
+static drv_choice choose(dm_hdbc_t *hdbc, int fn3, int fn2,
+                         int (*rule)(const dm_hdbc_t *, int, int)) {
+  drv_choice c = {dm_drv_proc_text(hdbc, fn3), nullptr, false};
+  /* Both rules that pick F3 with F2 present pick it without F2 too. */
+  if (c.f3 != nullptr && rule(hdbc, 1, 1)) {
+    c.use3 = true;
+    return c;
+  }
+  c.f2 = dm_drv_proc_text(hdbc, fn2);
+  c.use3 = c.f3 != nullptr && rule(hdbc, 1, c.f2 != nullptr);
+  return c;
+}
+
 /* ------------------------------------------------------------------------
  * Setting an option.
  * --------------------------------------------------------------------- */
@@ -207,10 +233,9 @@ static bool stmt_waiting(dm_hdbc_t *hdbc) {
  * of the version rule, text converted to the driver's width. */
 static SQLRETURN set_on_driver(dm_hdbc_t *hdbc, SQLUSMALLINT option,
                                unsigned flags, SQLULEN value, char mode) {
-  void *f3 = dm_drv_proc_text(hdbc, DM_FN_SQLSetConnectAttr);
-  void *f2 = dm_drv_proc_text(hdbc, DM_FN_SQLSetConnectOption);
-  bool use3 = _duzavo_version_rule_stmt(hdbc, f3 != nullptr, f2 != nullptr);
-  if ((use3 && (flags & OPT_NO_ODBC3)) || (!use3 && f2 == nullptr)) {
+  drv_choice c = choose(hdbc, DM_FN_SQLSetConnectAttr,
+                        DM_FN_SQLSetConnectOption, _duzavo_version_rule_stmt);
+  if ((c.use3 && (flags & OPT_NO_ODBC3)) || (!c.use3 && c.f2 == nullptr)) {
     PUSHSQLERR(hdbc, en_IM001);
     return SQL_ERROR;
   }
@@ -224,13 +249,14 @@ static SQLRETURN set_on_driver(dm_hdbc_t *hdbc, SQLUSMALLINT option,
     value = reinterpret_cast<SQLULEN>(conv);
   }
   SQLRETURN rc;
-  if (use3) {
-    rc = dm_drv_invoke<set_attr_fn>(hdbc, hdbc, f3, hdbc->dhdbc,
+  if (c.use3) {
+    rc = dm_drv_invoke<set_attr_fn>(hdbc, hdbc, c.f3, hdbc->dhdbc,
                                     (SQLINTEGER)option,
                                     reinterpret_cast<SQLPOINTER>(value),
                                     (flags & OPT_INTEGER) ? 0 : SQL_NTS);
   } else {
-    rc = dm_drv_invoke<set_option_fn>(hdbc, hdbc, f2, hdbc->dhdbc, option, value);
+    rc = dm_drv_invoke<set_option_fn>(hdbc, hdbc, c.f2, hdbc->dhdbc, option,
+                                      value);
   }
   free(conv);
   return rc;
@@ -319,10 +345,9 @@ static SQLRETURN get_from_driver(dm_hdbc_t *hdbc, SQLUSMALLINT option,
                                  unsigned flags, SQLPOINTER value,
                                  SQLINTEGER size, SQLINTEGER *chars,
                                  char mode) {
-  void *f3 = dm_drv_proc_text(hdbc, DM_FN_SQLGetConnectAttr);
-  void *f2 = dm_drv_proc_text(hdbc, DM_FN_SQLGetConnectOption);
-  bool use3 = _duzavo_version_rule_stmt(hdbc, f3 != nullptr, f2 != nullptr);
-  if ((use3 && (flags & OPT_NO_ODBC3)) || (!use3 && f2 == nullptr)) {
+  drv_choice c = choose(hdbc, DM_FN_SQLGetConnectAttr,
+                        DM_FN_SQLGetConnectOption, _duzavo_version_rule_stmt);
+  if ((c.use3 && (flags & OPT_NO_ODBC3)) || (!c.use3 && c.f2 == nullptr)) {
     PUSHSQLERR(hdbc, en_IM001);
     return SQL_ERROR;
   }
@@ -339,15 +364,16 @@ static SQLRETURN get_from_driver(dm_hdbc_t *hdbc, SQLUSMALLINT option,
   }
   SQLPOINTER buf = text ? tmp : value;
   SQLRETURN rc;
-  if (use3) {
+  if (c.use3) {
     SQLINTEGER buflen = (flags & OPT_INTEGER) ? 0
                         : text ? (SQLINTEGER)(kOptionChars * unit)
                                : kOptionChars;
-    rc = dm_drv_invoke<get_attr_fn>(hdbc, hdbc, f3, hdbc->dhdbc,
+    rc = dm_drv_invoke<get_attr_fn>(hdbc, hdbc, c.f3, hdbc->dhdbc,
                                     (SQLINTEGER)option, buf, buflen,
                                     (SQLINTEGER *)nullptr);
   } else {
-    rc = dm_drv_invoke<get_option_fn>(hdbc, hdbc, f2, hdbc->dhdbc, option, buf);
+    rc = dm_drv_invoke<get_option_fn>(hdbc, hdbc, c.f2, hdbc->dhdbc, option,
+                                      buf);
   }
   if (text && SQL_SUCCEEDED(rc)) {
     if (wide_drv)
@@ -422,13 +448,12 @@ static bool converted_attribute(SQLINTEGER attr) {
 }
 
 /* The driver's attribute function when the version rule picks it for the
- * connection (F3 the attribute function, F2 the option function). */
-static void *attr_function(dm_hdbc_t *hdbc, SQLINTEGER attr, int f3, int f2) {
+ * connection (fn3 the attribute function, fn2 the option function); NULL
+ * when the option body is to be used. */
+static void *attr_function(dm_hdbc_t *hdbc, SQLINTEGER attr, int fn3, int fn2) {
   if (hdbc->drvenv == nullptr || dm_attribute(attr)) return nullptr;
-  void *p3 = dm_drv_proc_text(hdbc, f3);
-  if (p3 == nullptr) return nullptr;
-  void *p2 = dm_drv_proc_text(hdbc, f2);
-  return _duzavo_version_rule(hdbc, 1, p2 != nullptr) ? p3 : nullptr;
+  drv_choice c = choose(hdbc, fn3, fn2, _duzavo_version_rule);
+  return c.use3 ? c.f3 : nullptr;
 }
 
 /* Attribute numbers reach the option bodies as 16-bit option numbers. */
@@ -475,7 +500,7 @@ SQLRETURN SQLSetConnectAttr_Internal(dm_hdbc_t *hdbc, SQLINTEGER attr,
    * is copied, so that nothing past that length is read. */
   const SQLUSMALLINT option = (SQLUSMALLINT)attr;
   void *copy = nullptr;
-  if ((find_rule(option)->flags & OPT_TEXT || option == SQL_ATTR_TRACEFILE) &&
+  if (((find_rule(option)->flags & OPT_TEXT) || option == SQL_ATTR_TRACEFILE) &&
       value != nullptr && len >= 0) {
     copy = copy_counted(value, mode, (size_t)text_chars(len, mode));
     if (copy == nullptr) {

@@ -8,7 +8,8 @@
  * released, protected by the connection's busy flag.  The tracing switches
  * of traceswitch.cpp change the trace state of trace.cpp, which
  * duzavo_global_lock guards: the option bodies take the lock around them,
- * every other caller already holds it.
+ * every other caller already holds it.  So the bodies are called only
+ * without the lock (from their entries).
  */
 #ifndef VURI_CONNOPT_H
 #define VURI_CONNOPT_H
