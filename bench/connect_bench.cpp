@@ -145,6 +145,20 @@ void BM_GetConnectAttr_Direct(benchmark::State &state) {
 }
 BENCHMARK(BM_GetConnectAttr_Direct);
 
+// A text attribute read by a wide caller from the narrow driver: the
+// driver manager adds a buffer of the driver's width and the conversion.
+void BM_GetConnectAttrTextW(benchmark::State &state) {
+  World *w = Setup();
+  SQLWCHAR buf[64];
+  SQLINTEGER len;
+  long i = 0;
+  for (auto _ : state) {
+    SQLGetConnectAttrW(w->dbc, SQL_ATTR_CURRENT_CATALOG, buf, sizeof buf, &len);
+    MaybeClear(w, ++i);
+  }
+}
+BENCHMARK(BM_GetConnectAttrTextW);
+
 void BM_NativeSql(benchmark::State &state) {
   World *w = Setup();
   SQLCHAR out[64];
