@@ -320,4 +320,17 @@ TEST_F(ConnStrFileTest, SaveFailsWhenTheFileCannotBeWritten) {
   EXPECT_EQ(_duzavo_cfg_savefile(nullptr, "DRIVER=d", 0), -1);
 }
 
+// ---- A driver's own login dialog ----
+
+TEST_F(ConnStrFileTest, DriversWithoutLoginDialogAreFoundOut) {
+  const std::string lib = VURI_TEST_DRIVER_DIR "/libvtd_narrow3.so";
+  WriteFile(user_inst(), "[vtd]\nDriver = " + lib + "\nSetup = " + root() + "/none.so\n"
+                         "[Default]\nDriver = " + lib + "\n");
+  WriteFile(user_ini(), "[ODBC Data Sources]\nd = vtd\n");
+  EXPECT_EQ(0, _duzavo_CheckDriverLoginDlg("vtd", nullptr));
+  EXPECT_EQ(0, _duzavo_CheckDriverLoginDlg(nullptr, "d"));
+  EXPECT_EQ(0, _duzavo_CheckDriverLoginDlg(nullptr, nullptr));
+  EXPECT_EQ(0, _duzavo_CheckDriverLoginDlg(lib.c_str(), nullptr));
+}
+
 }  // namespace

@@ -75,6 +75,13 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
  * removed. */
 int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide);
 
+/* 1 when a driver's own libraries offer a login dialog, else 0: the
+ * driver name (NULL: the driver that "ODBC Data Sources" names for the
+ * data source, or for "Default"), its "Driver" and "Setup" libraries in
+ * odbcinst.ini, and those of the section "Default", in the user's and
+ * then the system's files (drvconn.cpp; nothing calls it). */
+int _duzavo_CheckDriverLoginDlg(const char *driver, const char *dsn);
+
 }  // extern "C"
 
 /* Whether the stored connect-string key names the keyword: ASCII

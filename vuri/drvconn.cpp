@@ -20,8 +20,10 @@
  * (data source, FILEDSN, SAVEFILE) are held as UTF-8.
  */
 #include <stdlib.h>
+#include <dlfcn.h>
 #include <limits.h>
 #include <string.h>
+#include <unistd.h>
 #include <wchar.h>
 
 #include <memory>
@@ -690,6 +692,49 @@ extern "C" SQLRETURN SQLBrowseConnect_Internal(dm_hdbc_t *pdbc, SQLPOINTER in,
     PUSHSQLERR(pdbc, en_HY001);
     return SQL_ERROR;
   }
+}
+
+/* ---- Whether a driver brings its own login dialog -------------------- */
+
+namespace {
+
+/* Whether the library at path exports a login dialog; it is opened with
+ * immediate binding and closed again. */
+bool has_login_dialog(const char *path) {
+  if (path == nullptr || path[0] == '\0') return false;
+  void *lib = dlopen(path, RTLD_NOW);
+  if (lib == nullptr) return false;
+  bool found = dlsym(lib, "_duzavo_drvconn_dialboxw") != nullptr ||
+               dlsym(lib, "_duzavo_drvconn_dialbox") != nullptr;
+  dlclose(lib);
+  return found;
+}
+
+}  // namespace
+
+extern "C" int _duzavo_CheckDriverLoginDlg(const char *driver, const char *dsn) {
+  char name[4096] = "";
+  if (driver == nullptr) {
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+    SQLGetPrivateProfileString("ODBC Data Sources", dsn != nullptr ? dsn : "Default", "",
+                               name, sizeof(name), "odbc.ini");
+    driver = name;
+  }
+  static const char *const keys[] = {"Driver", "Setup"};
+  for (UWORD mode : {ODBC_USER_DSN, ODBC_SYSTEM_DSN}) {
+    if (access(driver, X_OK) == 0 && has_login_dialog(driver)) return 1;
+    for (const char *section : {driver, "Default"}) {
+      for (const char *key : keys) {
+        char path[4096] = "";
+        /* A mode lasts for one read. */
+        SQLSetConfigMode(mode);
+        SQLGetPrivateProfileString(section, key, "", path, sizeof(path), "odbcinst.ini");
+        if (has_login_dialog(path)) return 1;
+      }
+    }
+  }
+  SQLSetConfigMode(ODBC_BOTH_DSN);
+  return 0;
 }
 
 /* ---- Entries ---------------------------------------------------------- */
