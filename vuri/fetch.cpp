@@ -1,0 +1,390 @@
+/*
+ * fetch.cpp - moving through a result: SQLFetch, SQLExtendedFetch,
+ * SQLFetchScroll, SQLSetPos, SQLBulkOperations, SQLMoreResults and
+ * SQLCloseCursor.
+ *
+ * Two mappings between the ODBC versions live here.  An ODBC 3
+ * application's SQLFetch and SQLFetchScroll run on an ODBC 2 driver as
+ * SQLExtendedFetch, with the row status array and rows-fetched pointer
+ * the statement keeps for such drivers; where the application set no
+ * rows-fetched pointer the count goes into the statement's own scratch
+ * field, since the widening of wide bindings needs it.  And
+ * SQLBulkOperations with SQL_ADD falls back on SQLSetPos.
+ *
+ * Every fetch body that gets a good result records the rows the fetch
+ * wrote (dm_stmt_set_fetched, hstmt.h); the fetch entries then widen the
+ * wide column bindings of exactly those rows (_duzavo_ConvBindData).
+ *
+ * A fetch from a statement whose execution returned SQL_SUCCESS_WITH_INFO
+ * first asks the driver whether a result set exists
+ * (_duzavo_do_cursoropen), whichever fetch function it is: otherwise the
+ * statement would stay in STMT_EXECUTED_INFO, where no row can be read.
+ */
+#include "entry.h"
+#include "hstmt.h"
+#include "result.h"
+
+/* ------------------------------------------------------------------------
+ * Driver functions.
+ * --------------------------------------------------------------------- */
+
+typedef SQLRETURN SQL_API fetch_fn(SQLHSTMT);
+typedef SQLRETURN SQL_API extendedfetch_fn(SQLHSTMT, SQLUSMALLINT, SQLLEN,
+                                           SQLULEN *, SQLUSMALLINT *);
+typedef SQLRETURN SQL_API fetchscroll_fn(SQLHSTMT, SQLSMALLINT, SQLLEN);
+typedef SQLRETURN SQL_API setpos_fn(SQLHSTMT, SQLSETPOSIROW, SQLUSMALLINT,
+                                    SQLUSMALLINT);
+typedef SQLRETURN SQL_API bulkoperations_fn(SQLHSTMT, SQLSMALLINT);
+typedef SQLRETURN SQL_API moreresults_fn(SQLHSTMT);
+typedef SQLRETURN SQL_API closecursor_fn(SQLHSTMT);
+typedef SQLRETURN SQL_API freestmt_fn(SQLHSTMT, SQLUSMALLINT);
+typedef SQLRETURN SQL_API getstmtattr_fn(SQLHSTMT, SQLINTEGER, SQLPOINTER,
+                                         SQLINTEGER, SQLINTEGER *);
+
+/* ------------------------------------------------------------------------
+ * State rules (hstmt.h).
+ * --------------------------------------------------------------------- */
+
+static const unsigned kFetchDone = DM_RC_GOOD | DM_RC_NO_DATA | DM_RC_ERROR;
+static const unsigned kXFetchRefused = DM_ST(STMT_ALLOCATED) |
+                                       DM_ST(STMT_PREPARED) |
+                                       DM_ST(STMT_FETCHED) | DM_ST_NEED_DATA_ON;
+static const unsigned kXFetchStates =
+    DM_ST(STMT_CURSOR_OPEN) | DM_ST(STMT_XFETCHED);
+
+static const dm_stmt_rule kFetchRule = dm_rule(
+    DM_FN_SQLFetch,
+    dm_refuse_s1010(DM_ST(STMT_ALLOCATED) | DM_ST(STMT_PREPARED) |
+                    DM_ST(STMT_XFETCHED) | DM_ST_NEED_DATA_ON),
+    kFetchDone, DM_ST(STMT_CURSOR_OPEN) | DM_ST(STMT_FETCHED));
+static const dm_stmt_rule kExtendedFetchRule =
+    dm_rule(DM_FN_SQLExtendedFetch, dm_refuse_s1010(kXFetchRefused),
+            kFetchDone, kXFetchStates);
+static const dm_stmt_rule kFetchScrollRule =
+    dm_rule(DM_FN_SQLFetchScroll, dm_refuse_s1010(kXFetchRefused),
+            kFetchDone, kXFetchStates);
+static const dm_stmt_rule kSetPosRule =
+    dm_rule(DM_FN_SQLSetPos, dm_refuse_no_row,
+            DM_RC_GOOD | DM_RC_ERROR | DM_RC_NEED_DATA);
+static const dm_stmt_rule kMoreResultsRule =
+    dm_rule(DM_FN_SQLMoreResults, dm_refuse_s1010(DM_ST_NEED_DATA_ON),
+            DM_RC_GOOD | DM_RC_ERROR | DM_RC_NO_DATA, DM_ST_EXECUTED_ON);
+static const dm_stmt_rule kCloseCursorRule =
+    dm_rule(0, dm_refuse_s1010(DM_ST_NEED_DATA_ON), 0, 0);
+
+/* ------------------------------------------------------------------------
+ * Common steps.
+ * --------------------------------------------------------------------- */
+
+/* The state a closed result leaves. */
+static int closed_state(const dm_hstmt_t *stmt) {
+  return stmt->prepared ? STMT_PREPARED : STMT_ALLOCATED;
+}
+
+/*
+ * The state check of a fetch; in STMT_EXECUTED_INFO the cursor-open
+ * decision follows.  Returns dm_stmt_check's answer (-1: refused).
+ */
+static int fetch_enter(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
+  int chk = dm_stmt_check(stmt, rule);
+  if (chk == 0 && stmt->state == STMT_EXECUTED_INFO)
+    _duzavo_do_cursoropen(stmt);
+  dm_stmt_set_fetched(stmt, 0, nullptr);
+  return chk;
+}
+
+/* Rows in a rowset, as the application sized its buffers. */
+static SQLULEN rowset_rows(const dm_hstmt_t *stmt) {
+  return stmt->rowset_size > 0 ? stmt->rowset_size : 1;
+}
+
+/* Records the rows a fetch through SQLExtendedFetch wrote. */
+static void note_fetched(dm_hstmt_t *stmt, SQLULEN fetched,
+                         const SQLUSMALLINT *status) {
+  SQLULEN max = rowset_rows(stmt);
+  dm_stmt_set_fetched(stmt, fetched < max ? fetched : max, status);
+}
+
+/* One statement attribute of an ODBC 3 driver that holds a pointer, or
+ * NULL; the statement's last return code stays the fetch's. */
+static void *driver_attr_ptr(dm_hstmt_t *stmt, void *proc, SQLINTEGER attr) {
+  getstmtattr_fn *f = reinterpret_cast<getstmtattr_fn *>(proc);
+  void *value = nullptr;
+  SQLRETURN rc = dm_drv_call(stmt->hdbc->drvenv, [&] {
+    return f(stmt->dhstmt, attr, &value, 0, nullptr);
+  });
+  return SQL_SUCCEEDED(rc) ? value : nullptr;
+}
+
+/*
+ * Records the rows a fetch through an ODBC 3 driver's own SQLFetch,
+ * SQLFetchScroll or SQLBulkOperations wrote.  The driver keeps the
+ * rows-fetched and row status pointers of such a statement, so with wide
+ * bindings to widen and more than one row in the rowset it is asked for
+ * them; without either the whole rowset is taken.
+ */
+static void note_fetched_v3(dm_hstmt_t *stmt) {
+  SQLULEN rows = rowset_rows(stmt);
+  const SQLUSMALLINT *status = nullptr;
+  if (rows > 1 && stmt->st_pbinding != nullptr) {
+    void *proc = dm_drv_proc_text(stmt->hdbc, DM_FN_SQLGetStmtAttr);
+    if (proc != nullptr) {
+      SQLULEN *fetched = static_cast<SQLULEN *>(
+          driver_attr_ptr(stmt, proc, SQL_ATTR_ROWS_FETCHED_PTR));
+      if (fetched != nullptr && *fetched < rows) rows = *fetched;
+      status = static_cast<const SQLUSMALLINT *>(
+          driver_attr_ptr(stmt, proc, SQL_ATTR_ROW_STATUS_PTR));
+    }
+  }
+  dm_stmt_set_fetched(stmt, rows, status);
+}
+
+/* The driver manager's own row status array, grown to the rowset before
+ * it goes to the driver; false (HY001 posted) without memory. */
+static bool fit_row_status(dm_hstmt_t *stmt) {
+  if (!stmt->row_status_allocated || _duzavo_stmt_fit_rowstatus(stmt) == 0)
+    return true;
+  PUSHSQLERR(stmt, en_HY001);
+  return false;
+}
+
+/* Where the rows-fetched count goes: the application's pointer, or the
+ * statement's scratch field.  An ODBC 2 driver stores a 32-bit count, so
+ * the full width is cleared first. */
+static SQLULEN *rows_fetched_target(dm_hstmt_t *stmt, SQLULEN *given) {
+  SQLULEN *p = given != nullptr ? given : &stmt->rows_fetched_scratch;
+  *p = 0;
+  return p;
+}
+
+/*
+ * The driver's SQLExtendedFetch, with its completion and transitions
+ * under the rule of the calling function (SQLExtendedFetch itself, or the
+ * emulation of SQLFetchScroll, whose marker it then sets).
+ */
+static SQLRETURN extended_fetch_call(dm_hstmt_t *stmt,
+                                     const dm_stmt_rule &rule,
+                                     SQLUSMALLINT type, SQLLEN row,
+                                     SQLULEN *pcrow, SQLUSMALLINT *status) {
+  if (type <= SQL_FETCH_PRIOR) row = 0;
+  SQLULEN *fetched = rows_fetched_target(stmt, pcrow);
+  SQLRETURN rc = dm_stmt_call<extendedfetch_fn>(
+      stmt, DM_FN_SQLExtendedFetch, type, row, fetched, status);
+  if (!dm_stmt_complete(stmt, rule, rc)) return rc;
+  if (SQL_SUCCEEDED(rc)) note_fetched(stmt, *fetched, status);
+  if ((kXFetchStates & DM_ST(stmt->state)) &&
+      (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)) {
+    stmt->state = STMT_XFETCHED;
+    stmt->cursor_state = CURSOR_XFETCHED;
+  }
+  return rc;
+}
+
+/* ------------------------------------------------------------------------
+ * SQLFetch, SQLExtendedFetch, SQLFetchScroll.
+ * --------------------------------------------------------------------- */
+
+SQLRETURN SQLFetch_Internal(dm_hstmt_t *stmt) {
+  if (fetch_enter(stmt, kFetchRule) < 0) return SQL_ERROR;
+
+  int drv_ver = dm_stmt_drv_ver(stmt);
+  void *ext = nullptr;
+  if (drv_ver == SQL_OV_ODBC2 && dm_stmt_app_ver(stmt) == SQL_OV_ODBC3)
+    ext = _duzavo_getproc(stmt->hdbc, DM_FN_SQLExtendedFetch);
+  SQLRETURN rc;
+  SQLULEN *fetched = nullptr;
+  if (ext != nullptr) {
+    if (!fit_row_status(stmt)) return SQL_ERROR;
+    fetched = rows_fetched_target(stmt, stmt->rows_fetched_ptr);
+    rc = dm_stmt_invoke<extendedfetch_fn>(stmt, ext,
+                                          (SQLUSMALLINT)SQL_FETCH_NEXT,
+                                          (SQLLEN)0, fetched,
+                                          stmt->row_status_ptr);
+  } else {
+    rc = dm_stmt_call<fetch_fn>(stmt, DM_FN_SQLFetch);
+  }
+  if (!dm_stmt_complete(stmt, kFetchRule, rc)) return rc;
+
+  if (SQL_SUCCEEDED(rc)) {
+    if (fetched != nullptr)
+      note_fetched(stmt, *fetched, stmt->row_status_ptr);
+    else if (drv_ver == SQL_OV_ODBC2)
+      dm_stmt_set_fetched(stmt, 1, nullptr);
+    else
+      note_fetched_v3(stmt);
+  }
+  if (stmt->state == STMT_CURSOR_OPEN || stmt->state == STMT_FETCHED) {
+    if (SQL_SUCCEEDED(rc)) {
+      stmt->state = STMT_FETCHED;
+      stmt->cursor_state = CURSOR_FETCHED;
+    } else if (rc == SQL_NO_DATA) {
+      stmt->state = stmt->prepared ? STMT_FETCHED : STMT_ALLOCATED;
+      stmt->cursor_state = CURSOR_NONE;
+    }
+  }
+  return rc;
+}
+
+SQLRETURN _duzavo_ExtendedFetch(dm_hstmt_t *stmt, SQLUSMALLINT type,
+                                SQLLEN row, SQLULEN *pcrow,
+                                SQLUSMALLINT *status) {
+  if (type < SQL_FETCH_NEXT || type > SQL_FETCH_BOOKMARK)
+    return dm_stmt_error(stmt, en_S1106);
+  if (fetch_enter(stmt, kExtendedFetchRule) < 0) return SQL_ERROR;
+  return extended_fetch_call(stmt, kExtendedFetchRule, type, row, pcrow,
+                             status);
+}
+
+SQLRETURN SQLFetchScroll_Internal(dm_hstmt_t *stmt, SQLSMALLINT orientation,
+                                  SQLLEN offset) {
+  if (orientation < SQL_FETCH_NEXT || orientation > SQL_FETCH_BOOKMARK ||
+      orientation == 7)
+    return dm_stmt_error(stmt, en_HY092);
+  if (fetch_enter(stmt, kFetchScrollRule) < 0) return SQL_ERROR;
+
+  void *scroll = _duzavo_getproc(stmt->hdbc, DM_FN_SQLFetchScroll);
+  void *ext = _duzavo_getproc(stmt->hdbc, DM_FN_SQLExtendedFetch);
+  if (_duzavo_version_rule(stmt->hdbc, scroll != nullptr, ext != nullptr)) {
+    SQLRETURN rc = dm_stmt_invoke<fetchscroll_fn>(stmt, scroll, orientation,
+                                                  offset);
+    if (!dm_stmt_complete(stmt, kFetchScrollRule, rc)) return rc;
+    if (SQL_SUCCEEDED(rc)) note_fetched_v3(stmt);
+    if ((kXFetchStates & DM_ST(stmt->state)) &&
+        (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)) {
+      stmt->state = STMT_XFETCHED;
+      stmt->cursor_state = CURSOR_XFETCHED;
+    }
+    return rc;
+  }
+
+  /* Emulated with SQLExtendedFetch. */
+  if (stmt->row_status_ptr == nullptr) return dm_stmt_error(stmt, en_HYC00);
+  SQLLEN row = offset;
+  if (orientation == SQL_FETCH_BOOKMARK) {
+    if (offset != 0) return dm_stmt_error(stmt, en_HYC00);
+    row = stmt->fetch_bm_ptr != nullptr
+              ? *static_cast<const SQLINTEGER *>(stmt->fetch_bm_ptr)
+              : 0;
+  }
+  if (!fit_row_status(stmt)) return SQL_ERROR;
+  return extended_fetch_call(stmt, kFetchScrollRule,
+                             (SQLUSMALLINT)orientation, row,
+                             stmt->rows_fetched_ptr, stmt->row_status_ptr);
+}
+
+/* ------------------------------------------------------------------------
+ * SQLSetPos and SQLBulkOperations.
+ * --------------------------------------------------------------------- */
+
+SQLRETURN _duzavo_SetPos(dm_hstmt_t *stmt, SQLSETPOSIROW row,
+                         SQLUSMALLINT op, SQLUSMALLINT lock) {
+  if (op > SQL_ADD || lock > SQL_LOCK_UNLOCK)
+    return dm_stmt_error(stmt, en_S1009);
+  if (dm_stmt_check(stmt, kSetPosRule) < 0) return SQL_ERROR;
+  SQLRETURN rc =
+      dm_stmt_call<setpos_fn>(stmt, DM_FN_SQLSetPos, row, op, lock);
+  if (!dm_stmt_complete(stmt, kSetPosRule, rc)) return rc;
+  if (rc == SQL_NEED_DATA) dm_stmt_need_data(stmt, DM_FN_SQLSetPos);
+  return rc;
+}
+
+SQLRETURN SQLBulkOperations_Internal(dm_hstmt_t *stmt, SQLSMALLINT op) {
+  if (op < SQL_ADD || op > SQL_FETCH_BY_BOOKMARK)
+    return dm_stmt_error(stmt, en_HY092);
+  void *proc = _duzavo_getproc(stmt->hdbc, DM_FN_SQLBulkOperations);
+  if (proc != nullptr) {
+    SQLRETURN rc = dm_stmt_invoke<bulkoperations_fn>(stmt, proc, op);
+    if (op == SQL_FETCH_BY_BOOKMARK && SQL_SUCCEEDED(rc))
+      note_fetched_v3(stmt);
+    return rc;
+  }
+  if (op == SQL_ADD)
+    return _duzavo_SetPos(stmt, 0, SQL_ADD, SQL_LOCK_NO_CHANGE);
+  return dm_stmt_error(stmt, en_HYC00);
+}
+
+/* ------------------------------------------------------------------------
+ * SQLMoreResults and SQLCloseCursor.
+ * --------------------------------------------------------------------- */
+
+SQLRETURN SQLMoreResults_Internal(dm_hstmt_t *stmt) {
+  int chk = dm_stmt_check(stmt, kMoreResultsRule);
+  if (chk < 0) return SQL_ERROR;
+  if (chk == 0 && stmt->state == STMT_EXECUTED_INFO)
+    _duzavo_do_cursoropen(stmt);
+  SQLRETURN rc = dm_stmt_call<moreresults_fn>(stmt, DM_FN_SQLMoreResults);
+  if (!dm_stmt_complete(stmt, kMoreResultsRule, rc)) return rc;
+
+  switch (stmt->state) {
+    case STMT_CURSOR_OPEN:
+    case STMT_FETCHED:
+    case STMT_XFETCHED:
+      if (rc == SQL_NO_DATA) stmt->state = closed_state(stmt);
+      break;
+    case STMT_EXECUTED:
+      /* No further result: the statement takes a new execution.  A
+       * further result may have columns although this one had none, so
+       * it gets the cursor-open decision an execution gets. */
+      if (rc == SQL_NO_DATA)
+        stmt->state = closed_state(stmt);
+      else if (SQL_SUCCEEDED(rc))
+        _duzavo_do_cursoropen(stmt);
+      break;
+    default:
+      /* Nothing executed: there is no result to move from. */
+      break;
+  }
+  return rc;
+}
+
+SQLRETURN SQLCloseCursor_Internal(dm_hstmt_t *stmt) {
+  if (dm_stmt_check(stmt, kCloseCursorRule) < 0) return SQL_ERROR;
+  void *close = _duzavo_getproc(stmt->hdbc, DM_FN_SQLCloseCursor);
+  void *free_stmt = _duzavo_getproc(stmt->hdbc, DM_FN_SQLFreeStmt);
+  SQLRETURN rc;
+  if (_duzavo_version_rule(stmt->hdbc, close != nullptr,
+                           free_stmt != nullptr))
+    rc = dm_stmt_invoke<closecursor_fn>(stmt, close);
+  else
+    rc = dm_stmt_call<freestmt_fn>(stmt, DM_FN_SQLFreeStmt,
+                                   (SQLUSMALLINT)SQL_CLOSE);
+  if (SQL_SUCCEEDED(rc)) {
+    stmt->cursor_state = CURSOR_NONE;
+    if (DM_ST_EXECUTED_ON & DM_ST(stmt->state))
+      stmt->state = closed_state(stmt);
+  }
+  return rc;
+}
+
+/* ------------------------------------------------------------------------
+ * Entries.  The fetch entries widen the wide bindings after a good body.
+ * --------------------------------------------------------------------- */
+
+DM_ENTRY(SQLFetch, dm_hstmt_t, DM_RELEASED | DM_CONVBIND, SQLFetch_Internal,
+         (SQLHSTMT hstmt), (hstmt))
+
+DM_ENTRY(SQLExtendedFetch, dm_hstmt_t, DM_RELEASED | DM_CONVBIND,
+         _duzavo_ExtendedFetch,
+         (SQLHSTMT hstmt, SQLUSMALLINT type, SQLLEN row, SQLULEN *pcrow,
+          SQLUSMALLINT *status),
+         (hstmt, type, row, pcrow, status))
+
+DM_ENTRY(SQLFetchScroll, dm_hstmt_t, DM_RELEASED | DM_CONVBIND,
+         SQLFetchScroll_Internal,
+         (SQLHSTMT hstmt, SQLSMALLINT orientation, SQLLEN offset),
+         (hstmt, orientation, offset))
+
+DM_ENTRY(SQLSetPos, dm_hstmt_t, DM_RELEASED, _duzavo_SetPos,
+         (SQLHSTMT hstmt, SQLSETPOSIROW row, SQLUSMALLINT op,
+          SQLUSMALLINT lock),
+         (hstmt, row, op, lock))
+
+DM_ENTRY(SQLBulkOperations, dm_hstmt_t, DM_RELEASED | DM_CONVBIND,
+         SQLBulkOperations_Internal, (SQLHSTMT hstmt, SQLSMALLINT op),
+         (hstmt, op))
+
+DM_ENTRY(SQLMoreResults, dm_hstmt_t, DM_RELEASED, SQLMoreResults_Internal,
+         (SQLHSTMT hstmt), (hstmt))
+
+DM_ENTRY(SQLCloseCursor, dm_hstmt_t, DM_RELEASED, SQLCloseCursor_Internal,
+         (SQLHSTMT hstmt), (hstmt))
