@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sql.h>
@@ -315,6 +316,37 @@ TEST_F(ConnOptTest, DriverErrorsComeBackAndKeepNothing) {
   SQLUINTEGER on = 99;
   ASSERT_EQ(SQL_SUCCESS, SQLGetConnectOption(dbc, SQL_AUTOCOMMIT, &on));
   EXPECT_EQ(SQL_AUTOCOMMIT_ON, on);
+}
+
+// Connections used by threads of their own: the bodies run without the
+// process-wide lock, each on its own connection and driver handle.
+TEST_F(ConnOptTest, ThreadsSetOptionsOnTheirOwnConnections) {
+  AddDataSource("ds", "narrow3");
+  Driver("narrow3");
+  AppHandles app;
+  SQLHENV env = app.Env();
+  std::vector<SQLHDBC> dbcs;
+  for (int t = 0; t < 4; t++) {
+    dbcs.push_back(app.Dbc(env));
+    ASSERT_EQ(SQL_SUCCESS, Connect(dbcs.back(), 'A', "ds"));
+  }
+  std::vector<std::thread> threads;
+  for (SQLHDBC dbc : dbcs) {
+    threads.emplace_back([dbc] {
+      for (int i = 0; i < 200; i++) {
+        SQLULEN want = (SQLULEN)(i & 1);
+        EXPECT_EQ(SQL_SUCCESS, SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, want));
+        SQLUINTEGER got = 99;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &got, 0, nullptr));
+        EXPECT_EQ(want, got);
+        SQLWCHAR cat[16];
+        SQLINTEGER len = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, cat, sizeof cat, &len));
+        EXPECT_EQ(12, len);
+      }
+    });
+  }
+  for (std::thread &t : threads) t.join();
 }
 
 }  // namespace
