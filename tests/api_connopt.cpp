@@ -318,6 +318,34 @@ TEST_F(ConnOptTest, DriverErrorsComeBackAndKeepNothing) {
   EXPECT_EQ(SQL_AUTOCOMMIT_ON, on);
 }
 
+// A statement that waits for data or runs asynchronously keeps the
+// connection's options as they are: S1010, nothing reaches the driver and
+// nothing is kept.  Reading is still allowed.
+TEST_F(ConnOptTest, WaitingStatementRefusesSettingOptions) {
+  AddDataSource("ds", "narrow3");
+  TestDriver &drv = Driver("narrow3");
+  for (SQLRETURN pending : {SQL_NEED_DATA, SQL_STILL_EXECUTING}) {
+    SCOPED_TRACE(pending);
+    AppHandles app;
+    SQLHDBC dbc = app.Dbc(app.Env());
+    ASSERT_EQ(SQL_SUCCESS, Connect(dbc, 'A', "ds"));
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt));
+    drv.ScriptRc("SQLExecDirect", pending);
+    ASSERT_EQ(pending, SQLExecDirect(stmt, (SQLCHAR *)"update t set a = ?", SQL_NTS));
+    drv.ClearLog();
+    EXPECT_EQ(SQL_ERROR, SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, 0));
+    EXPECT_EQ((std::vector<std::string>{"S1010"}), DiagStates(SQL_HANDLE_DBC, dbc));
+    EXPECT_EQ(SQL_ERROR, SQLSetConnectAttr(dbc, SQL_ATTR_TRACEFILE, (SQLPOINTER) "x", SQL_NTS));
+    EXPECT_EQ(0, drv.Count("SQLSetConnectAttr"));
+    SQLUINTEGER on = 99;
+    EXPECT_EQ(SQL_SUCCESS, SQLGetConnectOption(dbc, SQL_AUTOCOMMIT, &on));
+    EXPECT_EQ(SQL_AUTOCOMMIT_ON, on);
+    SQLCancel(stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  }
+}
+
 // Connections used by threads of their own: the bodies run without the
 // process-wide lock, each on its own connection and driver handle.
 TEST_F(ConnOptTest, ThreadsSetOptionsOnTheirOwnConnections) {
