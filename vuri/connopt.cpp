@@ -136,15 +136,14 @@ static int copy_same(const C *src, SQLPOINTER buf, SQLINTEGER size,
 
 int _duzavo_opt_copy_out(const void *text, char form, char mode,
                          SQLPOINTER buf, SQLINTEGER size, SQLINTEGER *chars) {
-  const bool wide_out = mode == 'W';
-  if ((form == 'W') == wide_out && form != 'U') {
+  /* UTF-8 goes to a narrow caller as it is, like narrow text. */
+  const bool wide_in = form == 'W', wide_out = mode == 'W';
+  if (wide_in == wide_out) {
     int rc = wide_out
                  ? copy_same(static_cast<const SQLWCHAR *>(text), buf, size, chars)
                  : copy_same(static_cast<const char *>(text), buf, size, chars);
     return rc != 0;
   }
-  if (form == 'U' && !wide_out)
-    return copy_same(static_cast<const char *>(text), buf, size, chars) != 0;
 
   SQLSMALLINT size16 =
       (SQLSMALLINT)(size > kMaxCopyChars ? kMaxCopyChars : size < 0 ? 0 : size);
