@@ -101,23 +101,23 @@ std::vector<Scenario> PlainScenarios() {
   return {
       {"UsageTwoArguments", true, "", "", {"DSN=a", "DSN=b"}, "", kHead, kUsage, 0, {}, {}},
       {"UsageDashArgument", true, "", "", {"-h"}, "", kHead, kUsage, 0, {}, {}},
-      {"EndOfInputAtConnectPrompt", false, "", "", {}, "", Cat({kHead, kDmLine, kPrompt, kBye}),
+      {"EndOfInputAtConnectPrompt", true, "", "", {}, "", Cat({kHead, kDmLine, kPrompt, kBye}),
        "", 0, {}, {}},
       // An empty line and "?" both list the data sources, sorted by name
       // without regard to case; the last line, "quit", has no newline.
-      {"DataSourceList", false, "", two_sources, {}, "\n?\nquit",
+      {"DataSourceList", true, "", two_sources, {}, "\n?\nquit",
        Cat({kHead, kDmLine, kPrompt, kPrompt, kPrompt, kBye}),
        Cat({kListHead, listed, kListHead, listed}), 0, {}, {}},
       // A line longer than the buffer is refused whole, not split in two.
-      {"OverlongConnectLine", false, "", "", {}, std::string(1500, 'x') + "\nexit\n",
+      {"OverlongConnectLine", true, "", "", {}, std::string(1500, 'x') + "\nexit\n",
        Cat({kHead, kDmLine, kPrompt, kPrompt, kBye}),
        "Input line longer than 1023 bytes ignored.\n", 0, {}, {}},
       // A failed connect prints its records twice: they stay on the handles.
-      {"ConnectFailsTwice", false, "", "", {"DSN=Nowhere"}, "", Cat({kHead, kDmLine, kBye}),
+      {"ConnectFailsTwice", true, "", "", {"DSN=Nowhere"}, "", Cat({kHead, kDmLine, kBye}),
        Cat({"1: {CONNECT} = ", im002, "1: ODBC_Connect = ", im002}), 0, {}, {}},
       // A driver that cannot be loaded ends the program at the first
       // printout, without the farewell, with status -1.
-      {"UnloadableDriverExits255", false, "", broken, {"DSN=Broken"}, "", Cat({kHead, kDmLine}),
+      {"UnloadableDriverExits255", true, "", broken, {"DSN=Broken"}, "", Cat({kHead, kDmLine}),
        "1: {CONNECT} = [Vuri][Driver Manager]{ROOT}/missing/libnone.so: cannot open shared "
        "object file: No such file or directory (0) SQLSTATE=00000\n"
        "2: {CONNECT} = [Vuri][Driver Manager]Specified driver could not be loaded (0) "
@@ -176,7 +176,7 @@ std::vector<Scenario> DriverScenarios() {
   return {
       // A VARBINARY column has width 0: no name and no '|' in the header,
       // but its '+' in the dash line and its '|' in the rows.
-      {"VarbinaryColumnHidden", false,
+      {"VarbinaryColumnHidden", true,
        "result select * from blobs\ncol ID INTEGER 10\ncol DATA VARBINARY 8\n"
        "col NAME VARCHAR 6\nrow 1 | 0102 | \"abc\"\nend\n",
        "", dsn, "select * from blobs\nquit\n",
@@ -185,7 +185,7 @@ std::vector<Scenario> DriverScenarios() {
        "", 0, {"select * from blobs"}, {}},
       // CHAR(3) named DESCRIPTION is widened to its name and the value cut
       // to that; a NULL in a column of width 5 shows five '*'.
-      {"NameWidensAndNullStars", false,
+      {"NameWidensAndNullStars", true,
        "result select d, c from t\ncol DESCRIPTION CHAR 3\ncol CODE CHAR 5\n"
        "row \"a very long text\" | NULL\nrow \"abc\" | \"12345\"\nend\n",
        "", dsn, "select d, c from t\nquit\n",
@@ -194,19 +194,19 @@ std::vector<Scenario> DriverScenarios() {
                       Summary(1, 2)})),
        "", 0, {}, {}},
       // The display width of each SQL type.
-      {"WidthByType", false, "result select types\n" + width_cols + width_row + "\nend\n", "",
+      {"WidthByType", true, "result select types\n" + width_cols + width_row + "\nend\n", "",
        dsn, "select types\nquit\n",
        Connected(Cat({kSql, "\n", width_head, "\n", width_dash, "\n", width_stars, "\n",
                       Summary(1, 1)})),
        "", 0, {}, {}},
       // 40 columns: the first 32 are shown, with a note.
-      {"FortyColumnsShowThirtyTwo", false,
+      {"FortyColumnsShowThirtyTwo", true,
        "result select forty\n" + forty_cols + forty_row + "\nend\n", "", dsn,
        "select forty\nquit\n",
        Connected(Cat({kSql, "\n", forty_head, "\n", forty_dash, "\n", forty_vals, "\n",
                       Summary(1, 1)})),
        "NOTE: Resultset truncated to 32 columns.\n", 0, {}, {}},
-      {"TwoResultSets", false,
+      {"TwoResultSets", true,
        "result select 1; select 2\ncol A INTEGER 1\nrow 1\nnext\ncol B VARCHAR 3\n"
        "row \"xyz\"\nrow \"uvw\"\nend\n",
        "", dsn, "select 1; select 2\nquit\n",
@@ -214,12 +214,12 @@ std::vector<Scenario> DriverScenarios() {
                       Summary(2, 2)})),
        "", 0, {"SQLMoreResults"}, {}},
       // A row count of -1 shows as 0.
-      {"RowCountMinusOne", false, "result update nothing\nrowcount -1\nend\n", "", dsn,
+      {"RowCountMinusOne", true, "result update nothing\nrowcount -1\nend\n", "", dsn,
        "update nothing\nquit\n",
        Connected(Cat({kSql, "Statement executed. 0 rows affected.\n"})), "", 0, {}, {}},
       // SQL_SUCCESS_WITH_INFO from SQLExecute: the diagnostics, then the
       // row count.
-      {"UpdateWithInfo", false,
+      {"UpdateWithInfo", true,
        "result update t set a = 1\nrowcount 3\nend\nrc SQLExecute 1 1\n"
        "diag 01000 7 Rows were skipped\n",
        "", dsn, "update t set a = 1\nquit\n",
@@ -227,19 +227,19 @@ std::vector<Scenario> DriverScenarios() {
        "1: SQLExec = Rows were skipped (7) SQLSTATE=01000\n", 0, {}, {}},
       // SQL_NO_DATA from SQLExecute: only the (here empty) diagnostics; the
       // next statement runs.
-      {"UpdateNoData", false,
+      {"UpdateNoData", true,
        Cat({"result update t set a = 2\nrowcount 0\nend\nrc SQLExecute 100 1\n", kOneRow}), "",
        dsn, "update t set a = 2\nselect 1\nquit\n",
        Connected(Cat({kSql, kSql, kOneRowOut, Summary(1, 1)})), "", 0, {}, {}},
       // SQL_SUCCESS_WITH_INFO from the first fetch ends the rows; the
       // summary still follows.
-      {"FetchWithInfo", false,
+      {"FetchWithInfo", true,
        "result select r\ncol R VARCHAR 3\nrow \"one\"\nrow \"two\"\nend\n"
        "rc SQLFetchScroll 1 1\ndiag 01S01 0 Error in row\n",
        "", dsn, "select r\nquit\n", Connected(Cat({kSql, "\nR  \n---\n", Summary(1, 0)})),
        "1: Fetch = Error in row (0) SQLSTATE=01S01\n", 0, {}, {}},
       // "tables " is not the command: it is prepared as SQL.
-      {"TablesWithBlankIsSql", false, kOneRow, "", dsn, "tables \nquit\n",
+      {"TablesWithBlankIsSql", true, kOneRow, "", dsn, "tables \nquit\n",
        Connected(Cat({kSql, kOneRowOut, Summary(1, 1)})), "", 0, {"\"tables \""}, {"SQLTables"}},
       // The catalog commands and the pattern each passes.
       {"CatalogCommands", false,
@@ -268,30 +268,30 @@ std::vector<Scenario> DriverScenarios() {
        Connected(Cat({kSql, kSql, kOneRowOut, Summary(1, 1)})),
        "1: SQLTables(tables) = Partial list (0) SQLSTATE=01000\n", 0, {}, {}},
       // SQL_NEED_DATA from SQLExecute is cancelled: the next statement runs.
-      {"NeedDataIsCancelled", false, Cat({"rc SQLExecute 99 1\n", kOneRow}), "", dsn,
+      {"NeedDataIsCancelled", true, Cat({"rc SQLExecute 99 1\n", kOneRow}), "", dsn,
        "insert into t values (?)\nselect 1\nquit\n",
        Connected(Cat({kSql, kSql, kOneRowOut, Summary(1, 1)})), "", 0, {"SQLCancel"}, {}},
       // A failing SQLGetData abandons the result set.
-      {"GetDataFails", false, Cat({kOneRow, "rc SQLGetData -1 1\n"}), "", dsn,
+      {"GetDataFails", true, Cat({kOneRow, "rc SQLGetData -1 1\n"}), "", dsn,
        "select 1\nselect 1\nquit\n",
        Connected(Cat({kSql, "\nX \n--\n", kSql, kOneRowOut, Summary(1, 1)})),
        "1: SQLGetData = " + scripted_error + "SQLGetData (0) SQLSTATE=HY000\n", 0, {}, {}},
       // SQL_SUCCESS_WITH_INFO from SQLPrepare: diagnostics, no execute.
-      {"PrepareWithInfoIsNotRun", false,
+      {"PrepareWithInfoIsNotRun", true,
        Cat({kOneRow, "rc SQLPrepare 1 1\ndiag 01000 0 Prepared with notes\n"}), "", dsn,
        "select 1\nquit\n", Connected(kSql),
        "1: SQLPrepare = Prepared with notes (0) SQLSTATE=01000\n", 0, {}, {"SQLExecute"}},
       // A statement longer than the buffer is refused, not run in pieces.
-      {"OverlongSqlLine", false, kOneRow, "", dsn,
+      {"OverlongSqlLine", true, kOneRow, "", dsn,
        "delete from t" + std::string(4100, ' ') + "where id = 1\nquit\n", Connected(kSql),
        "Input line longer than 4095 bytes ignored.\n", 0, {}, {"delete"}},
       // Reconnect: statement freed, disconnected, connected again without
       // prompting; the next statement runs.  The last line has no newline.
-      {"ReconnectGood", false, kOneRow, "", dsn, "reconnect\nselect 1\nquit",
+      {"ReconnectGood", true, kOneRow, "", dsn, "reconnect\nselect 1\nquit",
        Connected(Cat({kSql, kSql, kOneRowOut, Summary(1, 1)})), "", 0,
        {"SQLDisconnect", "DriverCompletion=0"}, {"\"qui\""}},
       // A failed reconnect ends the loop: its records are printed twice.
-      {"ReconnectFails", false,
+      {"ReconnectFails", true,
        Cat({kOneRow, "rc SQLDriverConnect 0 1\nrc SQLDriverConnect -1 1\n"}), "", dsn,
        "reconnect\nselect 1\nquit\n", Cat({kHead, kDmLine, kDriverLine, kSql, kBye}),
        "1: DriverConnect (reconnect) = " + scripted_error +
@@ -300,11 +300,11 @@ std::vector<Scenario> DriverScenarios() {
        0, {}, {"select 1"}},
       // A connect string typed at the prompt (with a password) connects and
       // is never shown.
-      {"TypedConnectString", false, kOneRow, "", {}, "DSN=Test;PWD=secret\nselect 1\nquit\n",
+      {"TypedConnectString", true, kOneRow, "", {}, "DSN=Test;PWD=secret\nselect 1\nquit\n",
        Cat({kHead, kDmLine, kPrompt, kDriverLine, kSql, kOneRowOut, Summary(1, 1), kSql, kBye}),
        "", 0, {}, {}},
       // A driver that refuses the connect: the records twice, then the end.
-      {"DriverConnectFails", false, "rc SQLDriverConnect -1 1\n", "", dsn, "",
+      {"DriverConnectFails", true, "rc SQLDriverConnect -1 1\n", "", dsn, "",
        Cat({kHead, kDmLine, kBye}),
        "1: {CONNECT} = " + scripted_error + "SQLDriverConnect{W} (0) SQLSTATE=HY000\n"
        "1: ODBC_Connect = " + scripted_error + "SQLDriverConnect{W} (0) SQLSTATE=HY000\n",
@@ -409,7 +409,7 @@ class VelktestDialogue : public ConfigFixture {
 
 // Each prompt shows on a pipe before the program waits for input: the
 // next line is typed only once the prompt is there.
-TEST_F(VelktestDialogue, DISABLED_PromptsShowBeforeEachRead) {
+TEST_F(VelktestDialogue, PromptsShowBeforeEachRead) {
   std::vector<std::string> env = TestDriver(kOneRow);
   for (const auto &build : VelktestBuilds()) {
     SCOPED_TRACE(build.name);
@@ -430,7 +430,7 @@ TEST_F(VelktestDialogue, DISABLED_PromptsShowBeforeEachRead) {
 
 // "environment" lists the process environment on standard error, one
 // "%03d: [%s]" line each, numbered from 0.
-TEST_F(VelktestDialogue, DISABLED_EnvironmentCommand) {
+TEST_F(VelktestDialogue, EnvironmentCommand) {
   std::vector<std::string> env = TestDriver(kOneRow);
   env.push_back("VELKTEST_MARK=on");
   for (const auto &build : VelktestBuilds()) {
@@ -455,7 +455,7 @@ TEST_F(VelktestDialogue, DISABLED_EnvironmentCommand) {
 
 // A data source name longer than the 33-character buffer is listed cut,
 // bounded by the buffer, with nothing after it but the padding.
-TEST_F(VelktestDialogue, DISABLED_LongDataSourceNameIsBounded) {
+TEST_F(VelktestDialogue, LongDataSourceNameIsBounded) {
   const std::string name = "A_data_source_with_a_name_of_40_bytes_xx";
   ASSERT_EQ(40u, name.size());
   TestDriver("", name + " = long one\n");

@@ -7,8 +7,8 @@
 ** dependency and no ODBC names of its own, so every entry the driver
 ** manager looks up in it is the test driver's.  When the library is loaded
 ** it reads the script named by VELKTEST_VTD_SCRIPT and hands it to the
-** test driver; when the process ends it writes the driver's call log to
-** the file named by VELKTEST_VTD_LOG.
+** test driver; at exit it writes the driver's call log to the file named
+** by VELKTEST_VTD_LOG.
 **
 ** Script lines (# starts a comment):
 **   rc FUNC CODE TIMES        vtd_script_rc
@@ -104,12 +104,22 @@ static void apply_script(const char *path) {
   fclose(f);
 }
 
+static void write_log(void);
+
 __attribute__((constructor)) static void velktest_vtd_load(void) {
   const char *script = getenv("VELKTEST_VTD_SCRIPT");
+  const char *log = getenv("VELKTEST_VTD_LOG");
   if (script != NULL && script[0] != '\0') apply_script(script);
+  /* The test driver's state goes with the exit handlers registered when it
+  ** was made: it is made by now (vtd_log_count makes it at the latest), so
+  ** a handler registered after it runs before it is gone. */
+  if (log != NULL && log[0] != '\0') {
+    vtd_log_count();
+    atexit(write_log);
+  }
 }
 
-__attribute__((destructor)) static void velktest_vtd_unload(void) {
+static void write_log(void) {
   const char *path = getenv("VELKTEST_VTD_LOG");
   size_t size = 1 << 16, n;
   char *text;
