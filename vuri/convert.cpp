@@ -182,7 +182,8 @@ void _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
   while (pos < nlen) {
     wchar_t wc;
     size_t k = mbrtowc(&wc, in + pos, nlen - pos, &st);
-    if (k == (size_t)-1 || k == (size_t)-2) {
+    if (k == (size_t)-2) break; /* the last character was cut */
+    if (k == (size_t)-1) {
       /* Not valid in the locale: one '?' per byte, as the text
        * conversions do. */
       wc = L'?';

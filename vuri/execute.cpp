@@ -176,7 +176,9 @@ static void narrow_row(dm_hstmt_t *stmt, int rec, const dm_param_t *p,
   else
     room = elem > 0 ? (size_t)elem : (chars + 1) * sizeof(SQLWCHAR);
 
-  /* First pass: the bytes that fit, leaving room for the terminator. */
+  /* First pass: the bytes that fit, with room for the terminator that a
+   * terminated value needs (a value with a length has none to spare). */
+  size_t nul = *at.ind == SQL_NTS ? 1 : 0;
   mbstate_t st;
   memset(&st, 0, sizeof st);
   char mb[MB_LEN_MAX];
@@ -187,7 +189,7 @@ static void narrow_row(dm_hstmt_t *stmt, int rec, const dm_param_t *p,
       k = 1;
       memset(&st, 0, sizeof st);
     }
-    if (bytes + k + 1 > room) break;
+    if (bytes + k + nul > room) break;
     bytes += k;
   }
   size_t span = bytes + 1 <= room ? bytes + 1 : room;

@@ -89,13 +89,18 @@ SQLRETURN SQLBindParameter_Internal(dm_hstmt_t *stmt, SQLUSMALLINT pnum,
   SQLSMALLINT stype = _duzavo_map_sql_type(sql_type, drv_ver);
 
   /* Wide values on a narrow driver travel as narrow text in the same
-   * buffer, which must leave room for their widening. */
+   * buffer.  What the driver writes back must leave room for its
+   * widening, so an output parameter gets a quarter of the buffer; an
+   * input value is only read, and a driver that honours the buffer length
+   * must be able to read all of its narrow form, which may take more than
+   * a quarter of the buffer (multibyte text). */
   SQLSMALLINT drv_ctype = ctype;
   SQLLEN drv_buflen = buflen;
   if (ctype == SQL_C_WCHAR && !dm_stmt_unicode(stmt) && ind != nullptr &&
       *ind != SQL_DATA_AT_EXEC) {
     drv_ctype = SQL_C_CHAR;
-    if (buflen >= 0) drv_buflen = buflen / (SQLLEN)sizeof(SQLWCHAR);
+    if (buflen >= 0 && io_type != SQL_PARAM_INPUT)
+      drv_buflen = buflen / (SQLLEN)sizeof(SQLWCHAR);
   }
 
   if (pnum > kMaxParams) {
