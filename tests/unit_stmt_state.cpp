@@ -309,3 +309,42 @@ TEST_F(StmtStateTest, ParameterAndCursorNameTables) {
 }
 
 }  // namespace
+
+namespace {
+
+class StmtRowStatusTest : public vuri_test::DriverFixture {};
+
+// An ODBC 3 application on an ODBC 2 driver: the driver manager's own row
+// status array has one entry at first and grows with every rowset size
+// the application sets, so that it always holds a whole rowset.
+TEST_F(StmtRowStatusTest, ArrayFollowsTheRowsetSize) {
+  AddDataSource("DS2", "narrow2");
+  AddDataSource("DS3", "narrow3");
+  StmtWorld w2("DS2");
+  StmtWorld w3("DS3");
+  dm_hstmt_t *s = Rec(w2.Stmt());
+  EXPECT_EQ(1, s->row_status_allocated);
+  EXPECT_EQ(1u, s->row_status_rows);
+  ASSERT_EQ(SQL_SUCCESS, SQLSetStmtOption(s, SQL_ROWSET_SIZE, 20));
+  EXPECT_EQ(20u, s->rowset_size);
+  EXPECT_GE(s->row_status_rows, 20u);
+  ASSERT_EQ(SQL_SUCCESS, SQLSetScrollOptions(s, SQL_CONCUR_READ_ONLY, SQL_SCROLL_STATIC, 50));
+  EXPECT_EQ(50u, s->rowset_size);
+  EXPECT_GE(s->row_status_rows, 50u);
+  ASSERT_EQ(SQL_SUCCESS, SQLSetStmtOption(s, SQL_BIND_TYPE, 64));
+  EXPECT_EQ(64u, s->bind_type);
+
+  // An ODBC 3 driver has none of its own.
+  dm_hstmt_t *s3 = Rec(w3.Stmt());
+  EXPECT_EQ(0, s3->row_status_allocated);
+  EXPECT_EQ(nullptr, s3->row_status_ptr);
+  // Its implicit descriptors carry the driver's handles and name their
+  // statement.
+  for (dm_hdesc_t *d : s3->imp_desc) {
+    ASSERT_NE(nullptr, d);
+    EXPECT_NE(nullptr, d->dhdesc);
+    EXPECT_EQ(s3, d->hstmt);
+  }
+}
+
+}  // namespace

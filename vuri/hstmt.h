@@ -319,8 +319,7 @@ SQLPOINTER _duzavo_stmt_text(dm_hstmt_t *stmt, SQLPOINTER text,
  * are narrowed. */
 void _duzavo_RestoreParams(dm_hstmt_t *stmt);
 
-/* The column count (result.cpp; a default in stmt_hooks.cpp asks the
- * driver directly until that module is in). */
+/* The column count (result.cpp). */
 SQLRETURN _duzavo_NumResultCols(dm_hstmt_t *stmt, SQLSMALLINT *count);
 
 /* ---- Parameter binding and ODBC 2 statement calls (param.cpp) ---------- */
