@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -38,7 +39,13 @@ class RealDriver : public ConfigFixture {
   std::string Session(const VelktestBuild &build, const std::string &dsn,
                       const std::string &input, const std::string &table) {
     std::string ld = std::string("LD_LIBRARY_PATH=") + VURI_ODBCINST_DIR;
-    ProgramResult r = RunProgram(build.path, {"DSN=" + dsn}, input, {ld});
+    // The driver's libodbcinst.so.2 is a second copy of the installer; its
+    // exported state binds to the program's.  Under AddressSanitizer that
+    // is reported as an ODR violation unless only size mismatches count.
+    const char *asan = getenv("ASAN_OPTIONS");
+    std::string asan_options = std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                               (asan && *asan ? ":" : "") + "detect_odr_violation=1";
+    ProgramResult r = RunProgram(build.path, {"DSN=" + dsn}, input, {ld, asan_options});
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.err);
