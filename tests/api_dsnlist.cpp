@@ -7,7 +7,9 @@
 // the first call of the process.
 #include <string.h>
 
+#include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -295,6 +297,38 @@ TEST_F(DsnListTest, Utf8NamesForWideCallers) {
   ASSERT_EQ(SQL_SUCCESS, SQLDataSources(env_, SQL_FETCH_FIRST, a, 16, &l1, nullptr, 0, nullptr));
   EXPECT_STREQ("K\xc3\xa4se", (char *)a);
   EXPECT_EQ(5, l1);
+}
+
+// Threads on their own environments share the one list: each call sees
+// a whole pair of the list (or the end), never one half built by a
+// rebuild running in another thread.
+TEST_F(DsnListTest, ThreadsShareTheListAndSeeWholePairs) {
+  std::map<std::string, std::string> want;
+  std::string lines;
+  for (int i = 0; i < 40; i++) {
+    std::string n = "src" + std::to_string(i);
+    want[n] = "description of " + n;
+    lines += n + " = " + want[n] + "\n";
+  }
+  WriteFile(user_ini(), Sources(lines));
+  std::vector<SQLHENV> envs;
+  for (int t = 0; t < 4; t++) envs.push_back(app_.Env());
+  std::vector<int> bad(envs.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < envs.size(); t++) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 300; i++) {
+        Pair p;
+        char mode = (i + t) % 2 ? 'W' : 'A';
+        SQLUSMALLINT dir = i % 25 == 0 ? SQL_FETCH_FIRST : SQL_FETCH_NEXT;
+        SQLRETURN rc = Call(kDsn, mode, envs[t], dir, &p);
+        if (rc == SQL_NO_DATA) continue;
+        if (rc != SQL_SUCCESS || want.count(p.first) == 0 || want.at(p.first) != p.second) bad[t]++;
+      }
+    });
+  }
+  for (std::thread &th : threads) th.join();
+  for (int b : bad) EXPECT_EQ(0, b);
 }
 
 }  // namespace

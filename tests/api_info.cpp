@@ -285,6 +285,25 @@ TEST_F(InfoTest, DriverHandles) {
     EXPECT_EQ(SQL_SUCCESS, SQLGetInfo(dbc, SQL_DRIVER_HDBC, nullptr, 0, &len));
     EXPECT_EQ((SQLSMALLINT)sizeof(SQLHANDLE), len);
   }
+  // A statement of this connection gives its driver statement; one of
+  // another connection does not.
+  SQLHSTMT own = SQL_NULL_HSTMT, other = SQL_NULL_HSTMT;
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &own));
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, Connected("narrow3"), &other));
+  for (char mode : {'A', 'W'}) {
+    SQLHANDLE h = own;
+    SQLSMALLINT len = 0;
+    SQLRETURN rc = mode == 'W' ? SQLGetInfoW(dbc, SQL_DRIVER_HSTMT, &h, sizeof h, &len)
+                               : SQLGetInfo(dbc, SQL_DRIVER_HSTMT, &h, sizeof h, &len);
+    EXPECT_EQ(SQL_SUCCESS, rc);
+    EXPECT_EQ("S", drv.HandleName(h).substr(0, 1));
+    EXPECT_NE((SQLHANDLE)own, h);
+    EXPECT_EQ((SQLSMALLINT)sizeof(SQLHANDLE), len);
+    h = other;
+    EXPECT_EQ(SQL_ERROR, SQLGetInfo(dbc, SQL_DRIVER_HSTMT, &h, sizeof h, nullptr));
+    EXPECT_EQ(States{"HY009"}, DiagStates(SQL_HANDLE_DBC, dbc));
+    EXPECT_EQ((SQLHANDLE)other, h);
+  }
   for (SQLUSMALLINT type : {SQL_DRIVER_HSTMT, SQL_DRIVER_HDESC}) {
     SQLHANDLE foreign = app_.Env();
     EXPECT_EQ(SQL_ERROR, SQLGetInfo(dbc, type, &foreign, sizeof foreign, nullptr));
