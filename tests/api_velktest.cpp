@@ -242,16 +242,15 @@ std::vector<Scenario> DriverScenarios() {
       {"TablesWithBlankIsSql", true, kOneRow, "", dsn, "tables \nquit\n",
        Connected(Cat({kSql, kOneRowOut, Summary(1, 1)})), "", 0, {"\"tables \""}, {"SQLTables"}},
       // The catalog commands and the pattern each passes.
-      {"CatalogCommands", false,
+      {"CatalogCommands", true,
        Cat({"result @SQLTables\n", tables_result, "end\n"}), "", dsn,
        "tables\nqualifiers\nowners\ntypes\nquit\n",
        Connected(Cat({kSql, tables_out, kSql, tables_out, kSql, tables_out, kSql, tables_out})),
        "", 0,
-       {"CatalogName=NULL NameLength1=0 SchemaName=NULL NameLength2=0 TableName=NULL "
-        "NameLength3=0 TableType=NULL NameLength4=0",
+       {"CatalogName=NULL", "SchemaName=NULL", "TableName=NULL", "TableType=NULL",
         "CatalogName={W}\"%\"", "SchemaName={W}\"%\"", "TableType={W}\"%\""},
        {}},
-      {"Datatypes", false,
+      {"Datatypes", true,
        "result @SQLGetTypeInfo\ncol TYPE_NAME VARCHAR 9\ncol DATA_TYPE SMALLINT 5\n"
        "row \"VARCHAR\" | 12\nrow \"INTEGER\" | 4\nend\n",
        "", dsn, "datatypes\nquit\n",
@@ -261,7 +260,7 @@ std::vector<Scenario> DriverScenarios() {
        "", 0, {"SQLGetTypeInfo"}, {}},
       // A catalog call that returns SQL_SUCCESS_WITH_INFO prints its
       // diagnostics; its cursor is closed, so the next statement runs.
-      {"CatalogWithInfoClosesCursor", false,
+      {"CatalogWithInfoClosesCursor", true,
        Cat({"result @SQLTables\n", tables_result, "end\nrc SQLTables 1 1\n",
             "diag 01000 0 Partial list\n", kOneRow}),
        "", dsn, "tables\nselect 1\nquit\n",

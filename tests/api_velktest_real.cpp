@@ -115,10 +115,10 @@ class VelktestSqlite : public RealDriver {
   }
 };
 
-TEST_F(VelktestSqlite, DISABLED_NarrowCreateInsertSelectTablesDatatypes) {
+TEST_F(VelktestSqlite, NarrowCreateInsertSelectTablesDatatypes) {
   CreateInsertSelectTablesDatatypes(Narrow());
 }
-TEST_F(VelktestSqlite, DISABLED_WideCreateInsertSelectTablesDatatypes) {
+TEST_F(VelktestSqlite, WideCreateInsertSelectTablesDatatypes) {
   CreateInsertSelectTablesDatatypes(Wide());
 }
 
@@ -245,10 +245,10 @@ class VelktestPostgres : public RealDriver {
   }
 };
 
-TEST_F(VelktestPostgres, DISABLED_NarrowCreateInsertSelectTables) {
+TEST_F(VelktestPostgres, NarrowCreateInsertSelectTables) {
   CreateInsertSelectTables(Narrow());
 }
-TEST_F(VelktestPostgres, DISABLED_WideCreateInsertSelectTables) {
+TEST_F(VelktestPostgres, WideCreateInsertSelectTables) {
   CreateInsertSelectTables(Wide());
 }
 
