@@ -378,8 +378,9 @@ TEST(ExportTest, BuiltEntriesExportedInternalsHidden) {
   ASSERT_NE(nullptr, lib) << dlerror();
   EXPECT_EQ(154u, sizeof kExports / sizeof kExports[0]);
   for (const Export &e : kExports) {
-    if (e.state == kBuilt)
+    if (e.state == kBuilt) {
       EXPECT_NE(nullptr, dlsym(lib, e.name)) << e.name << " not exported";
+    }
   }
   for (const char *name : kHidden)
     EXPECT_EQ(nullptr, dlsym(lib, name)) << name << " is exported";
