@@ -389,8 +389,7 @@ static SQLRETURN answer_odbc_ver_fallback(dm_hdbc_t *hdbc, SQLPOINTER value,
   int cut = dm_StrCopyOut2_A2W(kText, static_cast<SQLWCHAR *>(value),
                                static_cast<SQLSMALLINT>(size / 4), plen);
   if (plen != nullptr) *plen = wide_bytes(*plen);
-  /* A NULL buffer asked for the length alone: not a truncation. */
-  if (cut != 0 && value != nullptr) {
+  if (cut != 0) {
     PUSHSQLERR(hdbc, en_01004);
     return SQL_SUCCESS_WITH_INFO;
   }
