@@ -71,7 +71,6 @@ const char kOneRowOut[] = "\nX \n--\nok\n";
 
 struct Scenario {
   const char *name;
-  bool enabled;                 // false until the driver manager can run it
   std::string script;           // test-driver script; empty: no test driver
   std::string odbc_ini;         // the user's odbc.ini when there is no script
   std::vector<std::string> args;
@@ -99,25 +98,25 @@ std::vector<Scenario> PlainScenarios() {
       "[Vuri][Driver Manager]Data source name not found and no default driver specified. "
       "Driver could not be loaded (0) SQLSTATE=IM002\n";
   return {
-      {"UsageTwoArguments", true, "", "", {"DSN=a", "DSN=b"}, "", kHead, kUsage, 0, {}, {}},
-      {"UsageDashArgument", true, "", "", {"-h"}, "", kHead, kUsage, 0, {}, {}},
-      {"EndOfInputAtConnectPrompt", true, "", "", {}, "", Cat({kHead, kDmLine, kPrompt, kBye}),
+      {"UsageTwoArguments", "", "", {"DSN=a", "DSN=b"}, "", kHead, kUsage, 0, {}, {}},
+      {"UsageDashArgument", "", "", {"-h"}, "", kHead, kUsage, 0, {}, {}},
+      {"EndOfInputAtConnectPrompt", "", "", {}, "", Cat({kHead, kDmLine, kPrompt, kBye}),
        "", 0, {}, {}},
       // An empty line and "?" both list the data sources, sorted by name
       // without regard to case; the last line, "quit", has no newline.
-      {"DataSourceList", true, "", two_sources, {}, "\n?\nquit",
+      {"DataSourceList", "", two_sources, {}, "\n?\nquit",
        Cat({kHead, kDmLine, kPrompt, kPrompt, kPrompt, kBye}),
        Cat({kListHead, listed, kListHead, listed}), 0, {}, {}},
       // A line longer than the buffer is refused whole, not split in two.
-      {"OverlongConnectLine", true, "", "", {}, std::string(1500, 'x') + "\nexit\n",
+      {"OverlongConnectLine", "", "", {}, std::string(1500, 'x') + "\nexit\n",
        Cat({kHead, kDmLine, kPrompt, kPrompt, kBye}),
        "Input line longer than 1023 bytes ignored.\n", 0, {}, {}},
       // A failed connect prints its records twice: they stay on the handles.
-      {"ConnectFailsTwice", true, "", "", {"DSN=Nowhere"}, "", Cat({kHead, kDmLine, kBye}),
+      {"ConnectFailsTwice", "", "", {"DSN=Nowhere"}, "", Cat({kHead, kDmLine, kBye}),
        Cat({"1: {CONNECT} = ", im002, "1: ODBC_Connect = ", im002}), 0, {}, {}},
       // A driver that cannot be loaded ends the program at the first
       // printout, without the farewell, with status -1.
-      {"UnloadableDriverExits255", true, "", broken, {"DSN=Broken"}, "", Cat({kHead, kDmLine}),
+      {"UnloadableDriverExits255", "", broken, {"DSN=Broken"}, "", Cat({kHead, kDmLine}),
        "1: {CONNECT} = [Vuri][Driver Manager]{ROOT}/missing/libnone.so: cannot open shared "
        "object file: No such file or directory (0) SQLSTATE=00000\n"
        "2: {CONNECT} = [Vuri][Driver Manager]Specified driver could not be loaded (0) "
@@ -176,7 +175,7 @@ std::vector<Scenario> DriverScenarios() {
   return {
       // A VARBINARY column has width 0: no name and no '|' in the header,
       // but its '+' in the dash line and its '|' in the rows.
-      {"VarbinaryColumnHidden", true,
+      {"VarbinaryColumnHidden",
        "result select * from blobs\ncol ID INTEGER 10\ncol DATA VARBINARY 8\n"
        "col NAME VARCHAR 6\nrow 1 | 0102 | \"abc\"\nend\n",
        "", dsn, "select * from blobs\nquit\n",
@@ -185,7 +184,7 @@ std::vector<Scenario> DriverScenarios() {
        "", 0, {"select * from blobs"}, {}},
       // CHAR(3) named DESCRIPTION is widened to its name and the value cut
       // to that; a NULL in a column of width 5 shows five '*'.
-      {"NameWidensAndNullStars", true,
+      {"NameWidensAndNullStars",
        "result select d, c from t\ncol DESCRIPTION CHAR 3\ncol CODE CHAR 5\n"
        "row \"a very long text\" | NULL\nrow \"abc\" | \"12345\"\nend\n",
        "", dsn, "select d, c from t\nquit\n",
@@ -194,19 +193,19 @@ std::vector<Scenario> DriverScenarios() {
                       Summary(1, 2)})),
        "", 0, {}, {}},
       // The display width of each SQL type.
-      {"WidthByType", true, "result select types\n" + width_cols + width_row + "\nend\n", "",
+      {"WidthByType", "result select types\n" + width_cols + width_row + "\nend\n", "",
        dsn, "select types\nquit\n",
        Connected(Cat({kSql, "\n", width_head, "\n", width_dash, "\n", width_stars, "\n",
                       Summary(1, 1)})),
        "", 0, {}, {}},
       // 40 columns: the first 32 are shown, with a note.
-      {"FortyColumnsShowThirtyTwo", true,
+      {"FortyColumnsShowThirtyTwo",
        "result select forty\n" + forty_cols + forty_row + "\nend\n", "", dsn,
        "select forty\nquit\n",
        Connected(Cat({kSql, "\n", forty_head, "\n", forty_dash, "\n", forty_vals, "\n",
                       Summary(1, 1)})),
        "NOTE: Resultset truncated to 32 columns.\n", 0, {}, {}},
-      {"TwoResultSets", true,
+      {"TwoResultSets",
        "result select 1; select 2\ncol A INTEGER 1\nrow 1\nnext\ncol B VARCHAR 3\n"
        "row \"xyz\"\nrow \"uvw\"\nend\n",
        "", dsn, "select 1; select 2\nquit\n",
@@ -214,12 +213,12 @@ std::vector<Scenario> DriverScenarios() {
                       Summary(2, 2)})),
        "", 0, {"SQLMoreResults"}, {}},
       // A row count of -1 shows as 0.
-      {"RowCountMinusOne", true, "result update nothing\nrowcount -1\nend\n", "", dsn,
+      {"RowCountMinusOne", "result update nothing\nrowcount -1\nend\n", "", dsn,
        "update nothing\nquit\n",
        Connected(Cat({kSql, "Statement executed. 0 rows affected.\n"})), "", 0, {}, {}},
       // SQL_SUCCESS_WITH_INFO from SQLExecute: the diagnostics, then the
       // row count.
-      {"UpdateWithInfo", true,
+      {"UpdateWithInfo",
        "result update t set a = 1\nrowcount 3\nend\nrc SQLExecute 1 1\n"
        "diag 01000 7 Rows were skipped\n",
        "", dsn, "update t set a = 1\nquit\n",
@@ -227,22 +226,22 @@ std::vector<Scenario> DriverScenarios() {
        "1: SQLExec = Rows were skipped (7) SQLSTATE=01000\n", 0, {}, {}},
       // SQL_NO_DATA from SQLExecute: only the (here empty) diagnostics; the
       // next statement runs.
-      {"UpdateNoData", true,
+      {"UpdateNoData",
        Cat({"result update t set a = 2\nrowcount 0\nend\nrc SQLExecute 100 1\n", kOneRow}), "",
        dsn, "update t set a = 2\nselect 1\nquit\n",
        Connected(Cat({kSql, kSql, kOneRowOut, Summary(1, 1)})), "", 0, {}, {}},
       // SQL_SUCCESS_WITH_INFO from the first fetch ends the rows; the
       // summary still follows.
-      {"FetchWithInfo", true,
+      {"FetchWithInfo",
        "result select r\ncol R VARCHAR 3\nrow \"one\"\nrow \"two\"\nend\n"
        "rc SQLFetchScroll 1 1\ndiag 01S01 0 Error in row\n",
        "", dsn, "select r\nquit\n", Connected(Cat({kSql, "\nR  \n---\n", Summary(1, 0)})),
        "1: Fetch = Error in row (0) SQLSTATE=01S01\n", 0, {}, {}},
       // "tables " is not the command: it is prepared as SQL.
-      {"TablesWithBlankIsSql", true, kOneRow, "", dsn, "tables \nquit\n",
+      {"TablesWithBlankIsSql", kOneRow, "", dsn, "tables \nquit\n",
        Connected(Cat({kSql, kOneRowOut, Summary(1, 1)})), "", 0, {"\"tables \""}, {"SQLTables"}},
       // The catalog commands and the pattern each passes.
-      {"CatalogCommands", true,
+      {"CatalogCommands",
        Cat({"result @SQLTables\n", tables_result, "end\n"}), "", dsn,
        "tables\nqualifiers\nowners\ntypes\nquit\n",
        Connected(Cat({kSql, tables_out, kSql, tables_out, kSql, tables_out, kSql, tables_out})),
@@ -250,7 +249,7 @@ std::vector<Scenario> DriverScenarios() {
        {"CatalogName=NULL", "SchemaName=NULL", "TableName=NULL", "TableType=NULL",
         "CatalogName={W}\"%\"", "SchemaName={W}\"%\"", "TableType={W}\"%\""},
        {}},
-      {"Datatypes", true,
+      {"Datatypes",
        "result @SQLGetTypeInfo\ncol TYPE_NAME VARCHAR 9\ncol DATA_TYPE SMALLINT 5\n"
        "row \"VARCHAR\" | 12\nrow \"INTEGER\" | 4\nend\n",
        "", dsn, "datatypes\nquit\n",
@@ -260,37 +259,37 @@ std::vector<Scenario> DriverScenarios() {
        "", 0, {"SQLGetTypeInfo"}, {}},
       // A catalog call that returns SQL_SUCCESS_WITH_INFO prints its
       // diagnostics; its cursor is closed, so the next statement runs.
-      {"CatalogWithInfoClosesCursor", true,
+      {"CatalogWithInfoClosesCursor",
        Cat({"result @SQLTables\n", tables_result, "end\nrc SQLTables 1 1\n",
             "diag 01000 0 Partial list\n", kOneRow}),
        "", dsn, "tables\nselect 1\nquit\n",
        Connected(Cat({kSql, kSql, kOneRowOut, Summary(1, 1)})),
        "1: SQLTables(tables) = Partial list (0) SQLSTATE=01000\n", 0, {}, {}},
       // SQL_NEED_DATA from SQLExecute is cancelled: the next statement runs.
-      {"NeedDataIsCancelled", true, Cat({"rc SQLExecute 99 1\n", kOneRow}), "", dsn,
+      {"NeedDataIsCancelled", Cat({"rc SQLExecute 99 1\n", kOneRow}), "", dsn,
        "insert into t values (?)\nselect 1\nquit\n",
        Connected(Cat({kSql, kSql, kOneRowOut, Summary(1, 1)})), "", 0, {"SQLCancel"}, {}},
       // A failing SQLGetData abandons the result set.
-      {"GetDataFails", true, Cat({kOneRow, "rc SQLGetData -1 1\n"}), "", dsn,
+      {"GetDataFails", Cat({kOneRow, "rc SQLGetData -1 1\n"}), "", dsn,
        "select 1\nselect 1\nquit\n",
        Connected(Cat({kSql, "\nX \n--\n", kSql, kOneRowOut, Summary(1, 1)})),
        "1: SQLGetData = " + scripted_error + "SQLGetData (0) SQLSTATE=HY000\n", 0, {}, {}},
       // SQL_SUCCESS_WITH_INFO from SQLPrepare: diagnostics, no execute.
-      {"PrepareWithInfoIsNotRun", true,
+      {"PrepareWithInfoIsNotRun",
        Cat({kOneRow, "rc SQLPrepare 1 1\ndiag 01000 0 Prepared with notes\n"}), "", dsn,
        "select 1\nquit\n", Connected(kSql),
        "1: SQLPrepare = Prepared with notes (0) SQLSTATE=01000\n", 0, {}, {"SQLExecute"}},
       // A statement longer than the buffer is refused, not run in pieces.
-      {"OverlongSqlLine", true, kOneRow, "", dsn,
+      {"OverlongSqlLine", kOneRow, "", dsn,
        "delete from t" + std::string(4100, ' ') + "where id = 1\nquit\n", Connected(kSql),
        "Input line longer than 4095 bytes ignored.\n", 0, {}, {"delete"}},
       // Reconnect: statement freed, disconnected, connected again without
       // prompting; the next statement runs.  The last line has no newline.
-      {"ReconnectGood", true, kOneRow, "", dsn, "reconnect\nselect 1\nquit",
+      {"ReconnectGood", kOneRow, "", dsn, "reconnect\nselect 1\nquit",
        Connected(Cat({kSql, kSql, kOneRowOut, Summary(1, 1)})), "", 0,
        {"SQLDisconnect", "DriverCompletion=0"}, {"\"qui\""}},
       // A failed reconnect ends the loop: its records are printed twice.
-      {"ReconnectFails", true,
+      {"ReconnectFails",
        Cat({kOneRow, "rc SQLDriverConnect 0 1\nrc SQLDriverConnect -1 1\n"}), "", dsn,
        "reconnect\nselect 1\nquit\n", Cat({kHead, kDmLine, kDriverLine, kSql, kBye}),
        "1: DriverConnect (reconnect) = " + scripted_error +
@@ -299,11 +298,11 @@ std::vector<Scenario> DriverScenarios() {
        0, {}, {"select 1"}},
       // A connect string typed at the prompt (with a password) connects and
       // is never shown.
-      {"TypedConnectString", true, kOneRow, "", {}, "DSN=Test;PWD=secret\nselect 1\nquit\n",
+      {"TypedConnectString", kOneRow, "", {}, "DSN=Test;PWD=secret\nselect 1\nquit\n",
        Cat({kHead, kDmLine, kPrompt, kDriverLine, kSql, kOneRowOut, Summary(1, 1), kSql, kBye}),
        "", 0, {}, {}},
       // A driver that refuses the connect: the records twice, then the end.
-      {"DriverConnectFails", true, "rc SQLDriverConnect -1 1\n", "", dsn, "",
+      {"DriverConnectFails", "rc SQLDriverConnect -1 1\n", "", dsn, "",
        Cat({kHead, kDmLine, kBye}),
        "1: {CONNECT} = " + scripted_error + "SQLDriverConnect{W} (0) SQLSTATE=HY000\n"
        "1: ODBC_Connect = " + scripted_error + "SQLDriverConnect{W} (0) SQLSTATE=HY000\n",
@@ -378,14 +377,11 @@ void VelktestCase::TestBody() {
         << Expand(text) << " in the driver log:\n" << calls;
 }
 
-// Scenarios whose driver-manager parts are not there yet go into the
-// disabled suite.
 const bool registered = [] {
   for (const Case &c : Cases()) {
     std::string name = std::string(c.build->name) + "_" +
                        (c.driver[0] ? std::string(c.driver) + "_" : "") + c.scenario.name;
-    ::testing::RegisterTest(c.scenario.enabled ? "Velktest" : "DISABLED_Velktest", name.c_str(),
-                            nullptr, nullptr, __FILE__, __LINE__,
+    ::testing::RegisterTest("Velktest", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
                             [c]() -> ConfigFixture * { return new VelktestCase(c); });
   }
   return true;
