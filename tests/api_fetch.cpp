@@ -16,8 +16,7 @@
 #include <sqlucode.h>
 
 #include "support/diag_check.h"
-#include "support/stmt_helpers.h"
-#include "support/test_driver.h"
+#include "support/result_fixture.h"
 
 namespace {
 
@@ -26,37 +25,21 @@ using vuri_test::DriverCall;
 using vuri_test::StmtWorld;
 using vuri_test::TestDriver;
 
-const char *kQuery = "select a";
 // Two rows, then a second result.
 const char *kTwoRows = "col a INTEGER\ncol b VARCHAR 20\nrow 1 | one\nrow 2 | two\nnext\ncol c INTEGER\nrow 3\n";
 
-class FetchTest : public vuri_test::DriverFixture {
+class FetchTest : public vuri_test::ResultFixture {
  protected:
-  // A connected world on the variant for an application of the version
-  // (SQL_OV_ODBC2 or SQL_OV_ODBC3); the driver scripted with kTwoRows.
   StmtWorld &World(const std::string &variant, SQLINTEGER version = SQL_OV_ODBC3) {
-    std::string dsn = "DS_" + variant;
-    AddDataSource(dsn, variant);
-    drv_ = &Driver(variant);
-    drv_->Reset();
-    drv_->SetResult(kQuery, kTwoRows);
-    worlds_.emplace_back(new StmtWorld(dsn, version));
-    return *worlds_.back();
+    return ResultFixture::World(variant, kTwoRows, version);
   }
-  // A statement of the world with kQuery executed.
+  // A statement of the world with kQuery executed; the log cleared.
   SQLHSTMT Executed(StmtWorld &w) {
     SQLHSTMT h = w.Stmt();
     EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
     drv_->ClearLog();
     return h;
   }
-  void TearDown() override {
-    worlds_.clear();
-    DriverFixture::TearDown();
-  }
-
-  TestDriver *drv_ = nullptr;
-  std::vector<std::unique_ptr<StmtWorld>> worlds_;
 };
 
 // What a call must reach: the driver entry and some of its logged

@@ -5,7 +5,6 @@
 // non-ASCII text in C.UTF-8.  Wide columns on a narrow driver are widened
 // in place after each fetch, for the rows fetched only; rebinding or
 // unbinding a column ends its widening.
-#include <locale.h>
 #include <string.h>
 
 #include <memory>
@@ -17,8 +16,7 @@
 #include <sqlucode.h>
 
 #include "support/diag_check.h"
-#include "support/stmt_helpers.h"
-#include "support/test_driver.h"
+#include "support/result_fixture.h"
 
 namespace {
 
@@ -26,7 +24,6 @@ using vuri_test::StmtWorld;
 using vuri_test::TestDriver;
 using vuri_test::Utf8;
 
-const char *kQuery = "select a";
 const char *kName = "Gr\xC3\xB6\xC3\x9F" "e";  // 5 characters, 7 bytes
 // Three rows: a non-ASCII text, a text too long for the elements below
 // (17 characters), NULL; then a fourth row for the next rowset.
@@ -35,31 +32,9 @@ const char *kSpec =
     "row \"Gr\\xC3\\xB6\\xC3\\x9F" "e\"\nrow abcdefghijklmnopq\nrow NULL\nrow last\n";
 const unsigned char kFill = 0x5A;
 
-class BindTest : public vuri_test::DriverFixture {
+class BindTest : public vuri_test::ResultFixture {
  protected:
-  void SetUp() override {
-    DriverFixture::SetUp();
-    old_locale_ = setlocale(LC_ALL, nullptr);
-    ASSERT_NE(nullptr, setlocale(LC_ALL, "C.UTF-8"));
-  }
-  void TearDown() override {
-    worlds_.clear();
-    setlocale(LC_ALL, old_locale_.c_str());
-    DriverFixture::TearDown();
-  }
-  SQLHSTMT Stmt(const std::string &variant, const char *spec = kSpec) {
-    std::string dsn = "DS_" + variant;
-    AddDataSource(dsn, variant);
-    drv_ = &Driver(variant);
-    drv_->Reset();
-    drv_->SetResult(kQuery, spec);
-    worlds_.emplace_back(new StmtWorld(dsn));
-    return worlds_.back()->Stmt();
-  }
-
-  TestDriver *drv_ = nullptr;
-  std::vector<std::unique_ptr<StmtWorld>> worlds_;
-  std::string old_locale_;
+  SQLHSTMT Stmt(const std::string &variant, const char *spec = kSpec) { return World(variant, spec).Stmt(); }
 };
 
 // The text of one element: wide (UTF-8 of its characters) or narrow.

@@ -4,7 +4,6 @@
 // text in C.UTF-8, guard bytes after the buffer), long data in pieces,
 // NULL values, the date and time C types, and the argument checks in
 // their order.
-#include <locale.h>
 #include <string.h>
 
 #include <memory>
@@ -16,8 +15,7 @@
 #include <sqlucode.h>
 
 #include "support/diag_check.h"
-#include "support/stmt_helpers.h"
-#include "support/test_driver.h"
+#include "support/result_fixture.h"
 
 namespace {
 
@@ -27,7 +25,6 @@ using vuri_test::StmtWorld;
 using vuri_test::TestDriver;
 using vuri_test::Utf8;
 
-const char *kQuery = "select a";
 // Column 1 "Größe" (5 characters, 7 bytes), column 2 NULL, column 3 a
 // text of 30 ASCII characters, column 4 a date.
 const char *kSpec =
@@ -36,36 +33,10 @@ const char *kSpec =
 const char *kName = "Gr\xC3\xB6\xC3\x9F" "e";
 const int kGuard = 16;
 
-class GetDataTest : public vuri_test::DriverFixture {
+class GetDataTest : public vuri_test::ResultFixture {
  protected:
-  void SetUp() override {
-    DriverFixture::SetUp();
-    old_locale_ = setlocale(LC_ALL, nullptr);
-    ASSERT_NE(nullptr, setlocale(LC_ALL, "C.UTF-8"));
-  }
-  void TearDown() override {
-    worlds_.clear();
-    setlocale(LC_ALL, old_locale_.c_str());
-    DriverFixture::TearDown();
-  }
   // A statement on the variant with kSpec executed and its row fetched.
-  SQLHSTMT Fetched(const std::string &variant, SQLINTEGER version = SQL_OV_ODBC3) {
-    std::string dsn = "DS_" + variant;
-    AddDataSource(dsn, variant);
-    drv_ = &Driver(variant);
-    drv_->Reset();
-    drv_->SetResult(kQuery, kSpec);
-    worlds_.emplace_back(new StmtWorld(dsn, version));
-    SQLHSTMT h = worlds_.back()->Stmt();
-    EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
-    EXPECT_EQ(SQL_SUCCESS, SQLFetch(h));
-    drv_->ClearLog();
-    return h;
-  }
-
-  TestDriver *drv_ = nullptr;
-  std::vector<std::unique_ptr<StmtWorld>> worlds_;
-  std::string old_locale_;
+  SQLHSTMT Fetched(const std::string &variant) { return Executed(variant, kSpec, SQL_OV_ODBC3, true); }
 };
 
 // A buffer of n bytes followed by guard bytes no call may touch.

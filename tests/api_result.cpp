@@ -4,7 +4,6 @@
 // and time codes, the column-attribute identifiers by application version
 // and driver kind, the bookmark column of an ODBC 2 driver, column
 // binding's types and lengths, and the column count after a failure.
-#include <locale.h>
 #include <string.h>
 
 #include <functional>
@@ -17,8 +16,7 @@
 #include <sqlucode.h>
 
 #include "support/diag_check.h"
-#include "support/stmt_helpers.h"
-#include "support/test_driver.h"
+#include "support/result_fixture.h"
 
 namespace {
 
@@ -29,41 +27,10 @@ using vuri_test::TestDriver;
 using vuri_test::Utf8;
 using vuri_test::WideZ;
 
-const char *kQuery = "select a";
 // "Größe": 5 characters, 7 bytes of UTF-8.
 const char *kName = "Gr\xC3\xB6\xC3\x9F" "e";
 
-class ResultTest : public vuri_test::DriverFixture {
- protected:
-  void SetUp() override {
-    DriverFixture::SetUp();
-    old_locale_ = setlocale(LC_ALL, nullptr);
-    ASSERT_NE(nullptr, setlocale(LC_ALL, "C.UTF-8"));
-  }
-  void TearDown() override {
-    worlds_.clear();
-    setlocale(LC_ALL, old_locale_.c_str());
-    DriverFixture::TearDown();
-  }
-  // A statement with spec's result executed, on a connection to the
-  // variant for an application of the version.
-  SQLHSTMT Executed(const std::string &variant, const std::string &spec, SQLINTEGER version = SQL_OV_ODBC3) {
-    std::string dsn = "DS_" + variant;
-    AddDataSource(dsn, variant);
-    drv_ = &Driver(variant);
-    drv_->Reset();
-    drv_->SetResult(kQuery, spec);
-    worlds_.emplace_back(new StmtWorld(dsn, version));
-    SQLHSTMT h = worlds_.back()->Stmt();
-    EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
-    drv_->ClearLog();
-    return h;
-  }
-
-  TestDriver *drv_ = nullptr;
-  std::vector<std::unique_ptr<StmtWorld>> worlds_;
-  std::string old_locale_;
-};
+class ResultTest : public vuri_test::ResultFixture {};
 
 // A caller's text buffer of size characters of its width, followed by
 // guard characters that no call may touch.  Text() reads it as UTF-8.
