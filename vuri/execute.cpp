@@ -381,7 +381,8 @@ SQLPOINTER _duzavo_stmt_text(dm_hstmt_t *stmt, SQLPOINTER text,
           : static_cast<SQLPOINTER>(_duzavo_conv_var_A2W(
                 stmt, 0, static_cast<const char *>(text), *len));
   if (out == nullptr) {
-    _duzavo_FreeStmtVars(stmt);
+    /* Slots stay while an earlier call may still be reading them. */
+    if (stmt->asyn_on == 0) _duzavo_FreeStmtVars(stmt);
     PUSHSQLERR(stmt, en_HY001);
     return nullptr;
   }
