@@ -780,7 +780,14 @@ static SQLRETURN GetStmtOptionEntry(const char *entry, SQLHSTMT hstmt, SQLUSMALL
   Stmt *s = c.StmtArg("StatementHandle", hstmt);
   c.Num("Option", option).Pointer("Param", value);
   if (!c.Start(s)) return c.Finish();
-  return c.End(GetStmtAttr(c, s, option, value, nullptr));
+  // An ODBC 2 option is answered in 32 bits, as ODBC 2 drivers do.
+  SQLULEN v = 0;
+  SQLRETURN rc = GetStmtAttr(c, s, option, &v, nullptr);
+  if (SQL_SUCCEEDED(rc) && value != nullptr) {
+    SQLUINTEGER n = static_cast<SQLUINTEGER>(v);
+    memcpy(value, &n, sizeof n);
+  }
+  return c.End(rc);
 }
 
 // ---------------------------------------------------------------------
