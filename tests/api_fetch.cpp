@@ -60,10 +60,11 @@ void ExpectReached(TestDriver &drv, const Reach &r) {
   EXPECT_EQ(r.entry, c.func) << c.line;
   for (auto &kv : r.args) {
     std::string got = c.Raw(kv.first);
-    if (strcmp(kv.second, "ptr") == 0)
+    if (strcmp(kv.second, "ptr") == 0) {
       EXPECT_EQ("0x", got.substr(0, 2)) << kv.first << " in " << c.line;
-    else
+    } else {
       EXPECT_EQ(kv.second, got) << kv.first << " in " << c.line;
+    }
   }
 }
 

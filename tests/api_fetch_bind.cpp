@@ -129,7 +129,9 @@ TEST_F(BindTest, RowsetWidthTable) {
     EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLFetch(h));
     for (int i = 0; i < 3; i++) {
       SCOPED_TRACE(i);
-      if (first[i].text != nullptr) EXPECT_EQ(first[i].text, ElementText(value(i), kBytes, true));
+      if (first[i].text != nullptr) {
+        EXPECT_EQ(first[i].text, ElementText(value(i), kBytes, true));
+      }
       EXPECT_EQ(first[i].ind, ind(i));
     }
     EXPECT_TRUE(guards_intact());

@@ -100,8 +100,12 @@ TEST_F(GetDataTest, WidthTable) {
     EXPECT_EQ(r.driver_len, c.Num("BufferLength"));
     EXPECT_EQ(r.ind, ind);
     EXPECT_TRUE(buf.GuardIntact());
-    if (r.text != nullptr) EXPECT_EQ(r.text, r.ctype == SQL_C_WCHAR ? buf.Wide() : buf.Narrow());
-    if (r.ind == SQL_NULL_DATA || r.driver_len == 0 && r.ctype == SQL_C_WCHAR) EXPECT_TRUE(buf.Untouched());
+    if (r.text != nullptr) {
+      EXPECT_EQ(r.text, r.ctype == SQL_C_WCHAR ? buf.Wide() : buf.Narrow());
+    }
+    if (r.ind == SQL_NULL_DATA || (r.driver_len == 0 && r.ctype == SQL_C_WCHAR)) {
+      EXPECT_TRUE(buf.Untouched());
+    }
   }
 }
 

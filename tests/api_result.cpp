@@ -282,10 +282,16 @@ TEST_F(ResultTest, ColumnAttributeRoutingTable) {
     } else {
       ASSERT_EQ(1u, calls.size()) << drv_->LogText();
       EXPECT_EQ(r.entry, calls[0].func);
-      if (r.driver_id >= 0) EXPECT_EQ(r.driver_id, calls[0].Num("FieldIdentifier"));
+      if (r.driver_id >= 0) {
+        EXPECT_EQ(r.driver_id, calls[0].Num("FieldIdentifier"));
+      }
     }
-    if (*r.sqlstate != 0) EXPECT_EQ(r.sqlstate, DiagStates(SQL_HANDLE_STMT, h).at(0));
-    if (r.num != none) EXPECT_EQ(r.num, num);
+    if (*r.sqlstate != 0) {
+      EXPECT_EQ(r.sqlstate, DiagStates(SQL_HANDLE_STMT, h).at(0));
+    }
+    if (r.num != none) {
+      EXPECT_EQ(r.num, num);
+    }
     if (r.id == SQL_DESC_NAME && r.column == 0) {
       EXPECT_EQ(0, len);
       EXPECT_STREQ("", text);

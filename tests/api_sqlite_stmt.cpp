@@ -144,7 +144,9 @@ TEST_F(SqliteStmtTest, RoundTripNarrowAndWide) {
       EXPECT_EQ(p.id, got_id);
       EXPECT_EQ(p.name, mode == 'W' ? Utf8(wide) : std::string(narrow));
       EXPECT_EQ(p.null_count ? SQL_NULL_DATA : (SQLLEN)sizeof(SQLBIGINT), got_count_ind);
-      if (!p.null_count) EXPECT_EQ(p.count, got_count);
+      if (!p.null_count) {
+        EXPECT_EQ(p.count, got_count);
+      }
     }
     EXPECT_EQ(SQL_NO_DATA, SQLFetchScroll(h, SQL_FETCH_NEXT, 0));
     EXPECT_EQ(SQL_SUCCESS, SQLCloseCursor(h));
@@ -174,13 +176,16 @@ TEST_F(SqliteStmtTest, RoundTripNarrowAndWide) {
           EXPECT_EQ((SQLLEN)((WideZ(p.name).size() - 1) * sizeof(SQLWCHAR)), ind);
         }
         EXPECT_EQ(SQL_SUCCESS, SQLGetData(h, 3, SQL_C_CHAR, n, sizeof n, &ind));
-        if (p.null_count)
+        if (p.null_count) {
           EXPECT_EQ(SQL_NULL_DATA, ind);
-        else
+        } else {
           EXPECT_EQ(std::to_string(p.count), std::string(n));
+        }
       }
       EXPECT_EQ(SQL_NO_DATA, SQLFetch(h));
-      if (get == SQL_C_CHAR) EXPECT_EQ(SQL_SUCCESS, SQLCloseCursor(h));
+      if (get == SQL_C_CHAR) {
+        EXPECT_EQ(SQL_SUCCESS, SQLCloseCursor(h));
+      }
     }
     EXPECT_EQ(SQL_NO_DATA, SQLMoreResults(h));
 

@@ -313,7 +313,7 @@ SQLRETURN SQLColAttributes_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
                                       p.v2 != nullptr) != 0;
   void *proc = v3 ? p.v3 : p.v2;
   if (proc == nullptr) {
-    if (stmt->vars_inserted) _duzavo_FreeStmtVars(stmt);
+    free_slots_after(stmt, SQL_ERROR);
     return dm_stmt_error(stmt, en_IM001);
   }
   SQLRETURN rc =

@@ -53,7 +53,9 @@ class ResultFixture : public DriverFixture {
                     SQLINTEGER version = SQL_OV_ODBC3, bool fetch = false) {
     SQLHSTMT h = World(variant, spec, version).Stmt();
     EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
-    if (fetch) EXPECT_EQ(SQL_SUCCESS, SQLFetch(h));
+    if (fetch) {
+      EXPECT_EQ(SQL_SUCCESS, SQLFetch(h));
+    }
     drv_->ClearLog();
     return h;
   }
