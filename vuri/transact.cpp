@@ -70,11 +70,13 @@ static void fix_statement(dm_hstmt_t *stmt, int cb, int rb) {
   stmt->cursor_state = CURSOR_NONE;
 }
 
-/* A statement that a transaction may not run beside: waiting for data,
- * running asynchronously, or inside a call of another thread. */
+/* A statement that a transaction may not run beside: inside a call of
+ * another thread, waiting for data, or running asynchronously.  The busy
+ * flag is read first: it is set and cleared under the process-wide lock,
+ * while the other fields of a busy statement belong to its running body. */
 static bool stmt_blocks_transaction(const dm_hstmt_t *stmt) {
-  return stmt->state >= STMT_NEED_DATA || stmt->asyn_on != 0 ||
-         stmt->busy != 0;
+  return stmt->busy != 0 || stmt->state >= STMT_NEED_DATA ||
+         stmt->asyn_on != 0;
 }
 
 /*
