@@ -197,4 +197,30 @@ TEST_F(BindTest, RebindAndUnbindEndWidening) {
   EXPECT_EQ(12, ind);
 }
 
+// Through SQL_ATTR_ROW_ARRAY_SIZE: an ODBC 3 driver keeps the rows-fetched
+// pointer itself, and the driver manager asks it how many rows to widen;
+// an ODBC 2 driver's count goes to the pointer the driver manager keeps.
+TEST_F(BindTest, RowArraySizeWideningByDriverKind) {
+  for (const char *variant : {"narrow3", "narrow2"}) {
+    SCOPED_TRACE(variant);
+    SQLHSTMT h = Stmt(variant, "col a VARCHAR 10\nrow one\nrow two\n");
+    SQLULEN fetched = 99;
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)3, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    const SQLLEN kBytes = 24;
+    std::unique_ptr<unsigned char[]> values(new unsigned char[3 * kBytes]);
+    memset(values.get(), kFill, 3 * kBytes);
+    SQLLEN inds[3] = {-9, -9, -9};
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(h, 1, SQL_C_WCHAR, values.get(), kBytes, inds));
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
+    EXPECT_EQ(SQL_SUCCESS, SQLFetchScroll(h, SQL_FETCH_NEXT, 0));
+    EXPECT_EQ(2u, fetched);
+    EXPECT_EQ("one", ElementText(values.get(), kBytes, true));
+    EXPECT_EQ("two", ElementText(values.get() + kBytes, kBytes, true));
+    EXPECT_EQ(12, inds[1]);
+    EXPECT_EQ(-9, inds[2]);
+    for (SQLLEN i = 2 * kBytes; i < 3 * kBytes; i++) EXPECT_EQ(kFill, values[i]);
+  }
+}
+
 }  // namespace
