@@ -591,7 +591,8 @@ int _duzavo_cfg_refresh(cfg_t *cfg) {
   if (stat(cfg->path, &st) != 0) return -1;
   if (cfg->modified) _duzavo_cfg_freeimage(cfg);
   if (cfg->text != nullptr && cfg->text_size == (size_t)st.st_size &&
-      cfg->text_mtime == st.st_mtime)
+      cfg->text_mtime.tv_sec == st.st_mtim.tv_sec &&
+      cfg->text_mtime.tv_nsec == st.st_mtim.tv_nsec)
     return 0;
 
   int fd = open(cfg->path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -620,7 +621,7 @@ int _duzavo_cfg_refresh(cfg_t *cfg) {
   _duzavo_cfg_freeimage(cfg);
   cfg->text = text;
   cfg->text_size = size;
-  cfg->text_mtime = st.st_mtime;
+  cfg->text_mtime = st.st_mtim;
   if (__duzavo_cfg_parse(cfg) != 0) {
     _duzavo_cfg_freeimage(cfg);
     return -1;

@@ -71,7 +71,8 @@ typedef struct cfg_t {
   int modified;           /* edited in memory and not yet written */
   char *text;             /* owned: the file and a zero byte, parsed in place */
   size_t text_size;       /* file size when read */
-  time_t text_mtime;      /* modification time (seconds) when read */
+  struct timespec text_mtime; /* modification time when read, to the
+                                nanosecond: two edits in one second differ */
   size_t entry_count;     /* entries in use */
   size_t entry_capacity;  /* entries allocated */
   cfg_entry_t *entries;   /* owned, in file order */
@@ -162,6 +163,43 @@ int _duzavo_cfg_search_init(cfg_t **out, const char *name, int create);
  * the bytes used, the final zero byte not counted. */
 int _duzavo_list_sections(cfg_t *cfg, char *buf, int size);
 int _duzavo_list_entries(cfg_t *cfg, const char *section, char *buf, int size);
+
+/* ---- Driver and translator installation (inifile_install.cpp) ----
+ *
+ * Exported for setup programs and drivers.  They edit images the caller
+ * opened (inst: odbcinst.ini, dsn: odbc.ini) and commit nothing; 1 on
+ * success, 0 at the first failure, with what was written before it left
+ * in the images.  Text that would not read back as the entry written (a
+ * line end, a ']' in a name, a key that is empty, holds '=' or begins a
+ * header, comment or continuation) fails the call rather than reaching
+ * the image.  driver: 1 a driver ("ODBC Drivers", key "Driver"), 0 a
+ * translator ("ODBC Translators", key "Translator"). */
+
+/* Installs the component name from the setup file at setup_path: the name
+ * must be listed in the setup file's "ODBC Drivers" or "ODBC Translators";
+ * its section's quoted keys give the text between the first two commas of
+ * their value ("1,/usr/lib/x.so,y" gives "/usr/lib/x.so", untrimmed); the
+ * library path and "Setup" must have a non-empty one.  A driver's
+ * "<name>-Keys" section is copied as it stands, except "CreateDSN", which
+ * runs do_create_dsns.  The component's old section is deleted first. */
+__attribute__((visibility("default"))) int install_from_ini(
+    cfg_t *inst, cfg_t *dsn, const char *setup_path, const char *name, int driver);
+
+/* Installs from terminated strings ended by an empty one: the component's
+ * name, then key=value strings, each written into its section ("CreateDSN"
+ * of a driver runs do_create_dsns with the library path named before it).
+ * 0 unless the library path key was among them. */
+__attribute__((visibility("default"))) int install_from_string(
+    cfg_t *inst, cfg_t *dsn, const char *strings, int driver);
+
+/* For each name of the comma-separated list (not trimmed; empty items are
+ * passed over): name = driver_name in "ODBC Data Sources", then, when the
+ * name passes ValidDSN, a new section of that name holding only "Driver" =
+ * driver_path.  Every data source gets its section, also one named like a
+ * section of inst, so that it can be connected to. */
+__attribute__((visibility("default"))) int do_create_dsns(
+    cfg_t *dsn, cfg_t *inst, const char *driver_path, const char *names,
+    const char *driver_name);
 
 }  // extern "C"
 
