@@ -64,7 +64,7 @@ class InstallTest : public vuri_test::ConfigFixture {
     EXPECT_EQ(_duzavo_cfg_commit(cfg), 0) << cfg->path;
     return ReadFile(cfg->path);
   }
-  std::string Setup(const std::string &text) {
+  std::string SetupFile(const std::string &text) {
     std::string path = root() + "/setup.ini";
     WriteFile(path, text);
     return path;
@@ -303,7 +303,7 @@ TEST_F(InstallTest, SetupFileInstallsDriverWithItsKeysAndDataSources) {
             "Driver = /usr/lib/other.so\n");
   cfg_t *inst = OpenScope(DSN_SCOPE_USER, "odbcinst.ini");
   cfg_t *dsn = OpenScope(DSN_SCOPE_USER, "odbc.ini");
-  EXPECT_EQ(install_from_ini(inst, dsn, Setup(kSetupFile).c_str(), "sample", 1), 1);
+  EXPECT_EQ(install_from_ini(inst, dsn, SetupFile(kSetupFile).c_str(), "sample", 1), 1);
   EXPECT_EQ(Commit(inst),
             "[ODBC Drivers]\n"
             "other  = Installed\n"
@@ -330,7 +330,7 @@ TEST_F(InstallTest, SetupFileInstallsDriverWithItsKeysAndDataSources) {
 
 TEST_F(InstallTest, SetupFileInstallsTranslator) {
   cfg_t *inst = Inst(), *dsn = Dsn();
-  EXPECT_EQ(install_from_ini(inst, dsn, Setup(kSetupFile).c_str(), "tr", 0), 1);
+  EXPECT_EQ(install_from_ini(inst, dsn, SetupFile(kSetupFile).c_str(), "tr", 0), 1);
   EXPECT_EQ(Commit(inst),
             "[ODBC Translators]\n"
             "tr = Installed\n"
@@ -362,7 +362,7 @@ TEST_F(InstallTest, SetupFileFailures) {
     SCOPED_TRACE(c.what);
     cfg_t *inst = Open(root() + "/i" + std::to_string(&c - cases) + ".ini");
     cfg_t *dsn = Open(root() + "/d" + std::to_string(&c - cases) + ".ini");
-    EXPECT_EQ(install_from_ini(inst, dsn, Setup(c.setup).c_str(), c.name, c.driver), 0);
+    EXPECT_EQ(install_from_ini(inst, dsn, SetupFile(c.setup).c_str(), c.name, c.driver), 0);
   }
   // A missing setup file fails after the old section was deleted (the
   // caller decides whether to commit).
@@ -378,7 +378,7 @@ TEST_F(InstallTest, SetupFileFailures) {
 TEST_F(InstallTest, MissingArgumentsFailWithoutTouchingTheImages) {
   WriteFile(root() + "/inst.ini", "[d]\nDriver = /old.so\n");
   cfg_t *inst = Inst(), *dsn = Dsn();
-  std::string setup = Setup(kSetupFile);
+  std::string setup = SetupFile(kSetupFile);
   std::string list = List({"d", "Driver=/x.so"});
   EXPECT_EQ(install_from_ini(nullptr, dsn, setup.c_str(), "d", 1), 0);
   EXPECT_EQ(install_from_ini(inst, dsn, nullptr, "d", 1), 0);
@@ -431,14 +431,14 @@ TEST_F(InstallTest, TextThatWouldAddSectionsOrKeysIsRefused) {
   for (const char *key : {"\"[evil]\"", "\"#evil\"", "\";evil\""}) {
     SCOPED_TRACE(key);
     cfg_t *inst = Open(root() + "/s.ini");
-    std::string setup = Setup(std::string("[ODBC Drivers]\nd = 1\n[d]\n\"Driver\" = 1,/d.so\n") +
+    std::string setup = SetupFile(std::string("[ODBC Drivers]\nd = 1\n[d]\n\"Driver\" = 1,/d.so\n") +
                               key + " = 1,x\n");
     EXPECT_EQ(install_from_ini(inst, Dsn(), setup.c_str(), "d", 1), 0);
     EXPECT_EQ(Commit(inst).find("evil"), std::string::npos);
   }
   // A component name with ']' for a setup file.
   cfg_t *inst = Inst();
-  EXPECT_EQ(install_from_ini(inst, Dsn(), Setup(kSetupFile).c_str(), "sample]", 1), 0);
+  EXPECT_EQ(install_from_ini(inst, Dsn(), SetupFile(kSetupFile).c_str(), "sample]", 1), 0);
   EXPECT_FALSE(inst->modified);
 }
 
