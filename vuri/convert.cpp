@@ -180,6 +180,14 @@ void _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
   memset(&st, 0, sizeof st);
   size_t chars = 0, pos = 0;
   while (pos < nlen) {
+    /* ASCII stands for itself in every locale we run in; only the other
+     * bytes need the locale's decoder, which is slow. */
+    unsigned char c = (unsigned char)in[pos];
+    if (c < 0x80 && mbsinit(&st)) {
+      tmp[chars++] = (SQLWCHAR)c;
+      pos++;
+      continue;
+    }
     wchar_t wc;
     size_t k = mbrtowc(&wc, in + pos, nlen - pos, &st);
     if (k == (size_t)-2) break; /* the last character was cut */
