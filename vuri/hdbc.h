@@ -171,7 +171,7 @@ void _duzavo_pool_set_retry_wait(dm_hdbc_t *hdbc);
  * connection (hstmt.cpp).  The default unlinks and frees the record. */
 void _duzavo_dropstmt(dm_hstmt_t *stmt);
 /* Frees the explicit descriptors of a connection being freed
- * (desc.cpp).  The default unlinks and frees the records. */
+ * (hdesc.cpp).  The default unlinks and frees the records. */
 void _duzavo_drop_explicit_descs(dm_hdbc_t *hdbc);
 
 }  // extern "C"

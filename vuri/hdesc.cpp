@@ -1,0 +1,539 @@
+/*
+ * hdesc.cpp - descriptors: the allocation and release of explicit
+ * descriptors, the drop of a connection's explicit descriptors, and the
+ * descriptor calls SQLGetDescField, SQLSetDescField, SQLGetDescRec (each
+ * plain, A and W), SQLSetDescRec and SQLCopyDesc.
+ *
+ * A descriptor record (dm_hdesc_t, vuri.h) wraps one descriptor of the
+ * driver.  The implicit ones (ARD, APD, IRD, IPD) are made and dropped with
+ * their statement (hstmt.cpp); on an ODBC 2 driver they are shells without
+ * a driver handle, and every call on them gives IM001.  The explicit ones
+ * are made here, only on connections to ODBC 3 drivers, and listed by the
+ * connection until SQLFreeHandle releases them.
+ *
+ * The descriptor calls pass through to the driver.  Text fields are
+ * converted when the caller and the driver differ in width: into a
+ * temporary buffer that the driver fills and that is copied back in the
+ * caller's width, or into a new copy of the caller's value.  Every buffer
+ * length handed to a driver is bounded so that the temporary buffer holds
+ * it whole and the copy-out (whose sizes are SQLSMALLINT) can take it.
+ *
+ * The bodies run with duzavo_global_lock released, under the descriptor's
+ * busy flag; they take the lock only to check and pin the target of
+ * SQLCopyDesc and, in the release, to unlink the record.
+ */
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "entry.h"
+#include "hdbc.h"
+#include "unicode.h"
+
+typedef SQLRETURN SQL_API getdescfield_fn(SQLHDESC, SQLSMALLINT, SQLSMALLINT,
+                                          SQLPOINTER, SQLINTEGER,
+                                          SQLINTEGER *);
+typedef SQLRETURN SQL_API setdescfield_fn(SQLHDESC, SQLSMALLINT, SQLSMALLINT,
+                                          SQLPOINTER, SQLINTEGER);
+typedef SQLRETURN SQL_API getdescrec_fn(SQLHDESC, SQLSMALLINT, SQLPOINTER,
+                                        SQLSMALLINT, SQLSMALLINT *,
+                                        SQLSMALLINT *, SQLSMALLINT *, SQLLEN *,
+                                        SQLSMALLINT *, SQLSMALLINT *,
+                                        SQLSMALLINT *);
+typedef SQLRETURN SQL_API setdescrec_fn(SQLHDESC, SQLSMALLINT, SQLSMALLINT,
+                                        SQLSMALLINT, SQLLEN, SQLSMALLINT,
+                                        SQLSMALLINT, SQLPOINTER, SQLLEN *,
+                                        SQLLEN *);
+typedef SQLRETURN SQL_API copydesc_fn(SQLHDESC, SQLHDESC);
+typedef SQLRETURN SQL_API allochandle_fn(SQLSMALLINT, SQLHANDLE, SQLHANDLE *);
+typedef SQLRETURN SQL_API freehandle_fn(SQLSMALLINT, SQLHANDLE);
+
+extern "C" {
+SQLRETURN SQLGetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
+                                   SQLSMALLINT field, SQLPOINTER value,
+                                   SQLINTEGER buflen, SQLINTEGER *plen,
+                                   char mode);
+SQLRETURN SQLSetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
+                                   SQLSMALLINT field, SQLPOINTER value,
+                                   SQLINTEGER buflen, char mode);
+SQLRETURN SQLGetDescRec_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
+                                 SQLPOINTER name, SQLSMALLINT buflen,
+                                 SQLSMALLINT *namelen, SQLSMALLINT *type,
+                                 SQLSMALLINT *subtype, SQLLEN *length,
+                                 SQLSMALLINT *precision, SQLSMALLINT *scale,
+                                 SQLSMALLINT *nullable, char mode);
+SQLRETURN SQLSetDescRec_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
+                                 SQLSMALLINT type, SQLSMALLINT subtype,
+                                 SQLLEN length, SQLSMALLINT precision,
+                                 SQLSMALLINT scale, SQLPOINTER data,
+                                 SQLLEN *strlen_ptr, SQLLEN *ind);
+SQLRETURN SQLCopyDesc_Internal(dm_hdesc_t *src, SQLHDESC target);
+}
+
+/* The wide unit of the copy-outs: at most this many units fit a
+ * SQLSMALLINT size. */
+static const SQLINTEGER kMaxUnits = SHRT_MAX;
+
+/* ------------------------------------------------------------------------
+ * Helpers.
+ * --------------------------------------------------------------------- */
+
+/* The fields whose values are text, converted between widths. */
+static bool is_string_field(SQLSMALLINT field) {
+  static const SQLSMALLINT kFields[] = {
+      SQL_DESC_TYPE_NAME,        SQL_DESC_TABLE_NAME,
+      SQL_DESC_SCHEMA_NAME,      SQL_DESC_CATALOG_NAME,
+      SQL_DESC_LABEL,            SQL_DESC_BASE_COLUMN_NAME,
+      SQL_DESC_BASE_TABLE_NAME,  SQL_DESC_LITERAL_PREFIX,
+      SQL_DESC_LITERAL_SUFFIX,   SQL_DESC_LOCAL_TYPE_NAME,
+      SQL_DESC_NAME};
+  for (SQLSMALLINT f : kFields)
+    if (f == field) return true;
+  return false;
+}
+
+/*
+ * The driver's entry for a descriptor body, or NULL with IM001 posted.  A
+ * descriptor without a driver handle (the implicit shells of an ODBC 2
+ * driver) has no driver functions behind it: IM001 as well.
+ */
+static void *desc_proc(dm_hdesc_t *desc, int fn, bool text) {
+  void *p = nullptr;
+  if (desc->dhdesc != nullptr)
+    p = text ? dm_drv_proc_text(desc->hdbc, fn) : _duzavo_getproc(desc->hdbc, fn);
+  if (p == nullptr) PUSHSQLERR(desc, en_IM001);
+  return p;
+}
+
+/* ------------------------------------------------------------------------
+ * SQLGetDescField.
+ * --------------------------------------------------------------------- */
+
+/*
+ * A text length the driver reported in bytes of its own width, in bytes
+ * of the caller's: four a character for a wide caller, one a character
+ * for a narrow one.  Negative codes pass.
+ */
+static SQLINTEGER caller_bytes(SQLINTEGER drv_bytes, char mode) {
+  if (drv_bytes < 0) return drv_bytes;
+  if (mode == 'W') return drv_bytes <= INT_MAX / 4 ? drv_bytes * 4 : INT_MAX;
+  return drv_bytes / (SQLINTEGER)sizeof(SQLWCHAR);
+}
+
+SQLRETURN SQLGetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
+                                   SQLSMALLINT field, SQLPOINTER value,
+                                   SQLINTEGER buflen, SQLINTEGER *plen,
+                                   char mode) {
+  dm_drvenv_t *de = desc->hdbc->drvenv;
+  bool convert = dm_widths_differ(de, mode) && is_string_field(field);
+  void *tmp = nullptr;
+  SQLINTEGER drv_len = buflen;
+
+  /* Without a value pointer the driver is asked for the length alone,
+   * as the caller asked: no buffer, so no truncation is reported. */
+  if (convert && value != nullptr) {
+    /* A wide caller's bytes become a quarter as many narrow bytes; a
+     * narrow caller's bytes four times as many wide bytes.  A negative
+     * length goes to the driver as it is (its error), with an empty
+     * buffer; the units are bounded by what the copy-out can take. */
+    size_t bytes;
+    if (buflen < 0) {
+      bytes = 0;
+    } else if (mode == 'W') {
+      SQLINTEGER units = (SQLINTEGER)((SQLUINTEGER)buflen / 4);
+      drv_len = units < kMaxUnits ? units : kMaxUnits;
+      bytes = (size_t)drv_len;
+    } else {
+      SQLINTEGER units = buflen < kMaxUnits ? buflen : kMaxUnits;
+      drv_len = units * (SQLINTEGER)sizeof(SQLWCHAR);
+      bytes = (size_t)drv_len;
+    }
+    /* Zeroed, with room for a whole terminator of the driver's width
+     * beyond what the driver is told, so the text read back always ends. */
+    tmp = calloc(1, bytes + sizeof(SQLWCHAR));
+    if (tmp == nullptr) {
+      PUSHSQLERR(desc, en_HY001);
+      return SQL_ERROR;
+    }
+  }
+
+  void *proc = desc_proc(desc, DM_FN_SQLGetDescField, true);
+  if (proc == nullptr) {
+    free(tmp);
+    return SQL_ERROR;
+  }
+  SQLINTEGER drv_out = SQL_NULL_DATA;
+  SQLINTEGER *drv_plen = convert && plen != nullptr ? &drv_out : plen;
+  SQLRETURN rc = dm_drv_invoke<getdescfield_fn>(
+      desc, desc->hdbc, proc, desc->dhdesc, recnum, field,
+      tmp != nullptr ? tmp : value, drv_len, drv_plen);
+
+  if (convert && SQL_SUCCEEDED(rc)) {
+    /* The length: that of the text copied, in the caller's units, or the
+     * whole length the driver reported when it had to cut the text. */
+    SQLINTEGER whole = caller_bytes(drv_out, mode);
+    SQLINTEGER out = whole;
+    if (tmp != nullptr) {
+      SQLSMALLINT copied = 0;
+      if (mode == 'W') {
+        dm_StrCopyOut2_A2W((const char *)tmp, (SQLWCHAR *)value,
+                           (SQLSMALLINT)drv_len, &copied);
+        out = (SQLINTEGER)copied * 4;
+      } else {
+        SQLSMALLINT size = (SQLSMALLINT)(buflen < kMaxUnits ? buflen : kMaxUnits);
+        dm_StrCopyOut2_W2A((const SQLWCHAR *)tmp, (char *)value, size,
+                           &copied);
+        out = copied;
+      }
+      if (whole > out) out = whole;
+    }
+    if (plen != nullptr) *plen = out;
+  } else if (drv_plen != plen && plen != nullptr) {
+    *plen = drv_out;
+  }
+  free(tmp);
+  return rc;
+}
+
+/* ------------------------------------------------------------------------
+ * SQLSetDescField.
+ * --------------------------------------------------------------------- */
+
+SQLRETURN SQLSetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
+                                   SQLSMALLINT field, SQLPOINTER value,
+                                   SQLINTEGER buflen, char mode) {
+  dm_drvenv_t *de = desc->hdbc->drvenv;
+  bool convert = value != nullptr && dm_widths_differ(de, mode) &&
+                 is_string_field(field);
+  void *copy = nullptr;
+
+  if (convert) {
+    if (buflen < 0 && buflen != SQL_NTS) {
+      PUSHSQLERR(desc, en_S1090);
+      return SQL_ERROR;
+    }
+    /* The converters size the copy by the text itself: nothing is cut. */
+    if (mode == 'W')
+      copy = dm_SQL_W2A((const SQLWCHAR *)value,
+                        buflen == SQL_NTS ? SQL_NTS : buflen / 4);
+    else
+      copy = dm_SQL_A2W((const char *)value, buflen);
+    if (copy == nullptr) {
+      PUSHSQLERR(desc, en_HY001);
+      return SQL_ERROR;
+    }
+  }
+
+  void *proc = desc_proc(desc, DM_FN_SQLSetDescField, true);
+  SQLRETURN rc = SQL_ERROR;
+  if (proc != nullptr)
+    rc = dm_drv_invoke<setdescfield_fn>(desc, desc->hdbc, proc, desc->dhdesc,
+                                        recnum, field,
+                                        convert ? copy : value,
+                                        convert ? (SQLINTEGER)SQL_NTS : buflen);
+  free(copy);
+  return rc;
+}
+
+/* ------------------------------------------------------------------------
+ * SQLGetDescRec.
+ * --------------------------------------------------------------------- */
+
+SQLRETURN SQLGetDescRec_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
+                                 SQLPOINTER name, SQLSMALLINT buflen,
+                                 SQLSMALLINT *namelen, SQLSMALLINT *type,
+                                 SQLSMALLINT *subtype, SQLLEN *length,
+                                 SQLSMALLINT *precision, SQLSMALLINT *scale,
+                                 SQLSMALLINT *nullable, char mode) {
+  dm_drvenv_t *de = desc->hdbc->drvenv;
+  bool convert = dm_widths_differ(de, mode);
+  void *tmp = nullptr;
+
+  if (convert) {
+    /* The driver is told the caller's length in characters: room for
+     * that many characters of the driver's width and one terminator. */
+    size_t chars = buflen > 0 ? (size_t)buflen : 0;
+    size_t unit = mode == 'W' ? 1 : sizeof(SQLWCHAR);
+    tmp = calloc(chars + 1, unit);
+    if (tmp == nullptr) {
+      PUSHSQLERR(desc, en_HY001);
+      return SQL_ERROR;
+    }
+  }
+
+  void *proc = desc_proc(desc, DM_FN_SQLGetDescRec, true);
+  if (proc == nullptr) {
+    free(tmp);
+    return SQL_ERROR;
+  }
+  SQLRETURN rc = dm_drv_invoke<getdescrec_fn>(
+      desc, desc->hdbc, proc, desc->dhdesc, recnum, convert ? tmp : name,
+      buflen, namelen, type, subtype, length, precision, scale, nullable);
+
+  if (convert && SQL_SUCCEEDED(rc) && name != nullptr) {
+    /* The name's length: that of the name copied, or the whole length
+     * (characters) the driver reported when it had to cut the name. */
+    SQLSMALLINT whole = namelen != nullptr ? *namelen : 0;
+    if (mode == 'W')
+      dm_StrCopyOut2_A2W((const char *)tmp, (SQLWCHAR *)name, buflen, namelen);
+    else
+      dm_StrCopyOut2_W2A((const SQLWCHAR *)tmp, (char *)name, buflen, namelen);
+    if (namelen != nullptr && whole > *namelen) *namelen = whole;
+  }
+  free(tmp);
+  return rc;
+}
+
+/* ------------------------------------------------------------------------
+ * SQLSetDescRec and SQLCopyDesc.
+ * --------------------------------------------------------------------- */
+
+SQLRETURN SQLSetDescRec_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
+                                 SQLSMALLINT type, SQLSMALLINT subtype,
+                                 SQLLEN length, SQLSMALLINT precision,
+                                 SQLSMALLINT scale, SQLPOINTER data,
+                                 SQLLEN *strlen_ptr, SQLLEN *ind) {
+  void *proc = desc_proc(desc, DM_FN_SQLSetDescRec, false);
+  if (proc == nullptr) return SQL_ERROR;
+  return dm_drv_invoke<setdescrec_fn>(desc, desc->hdbc, proc, desc->dhdesc,
+                                      recnum, type, subtype, length,
+                                      precision, scale, data, strlen_ptr, ind);
+}
+
+/*
+ * The target is checked as the entry checks the source; its busy flag is
+ * not tested.  It is pinned for the driver call (a call in progress
+ * without the busy flag, which every free refuses), so that its record
+ * and the driver's handle stay while the driver copies into it.  The
+ * source's driver is given both driver handles, so a target whose driver
+ * is another library, or a shell without a driver handle, cannot be
+ * copied into: IM001.
+ */
+SQLRETURN SQLCopyDesc_Internal(dm_hdesc_t *src, SQLHDESC target) {
+  DM_LOCK();
+  dm_hdesc_t *dst = dm_check<dm_hdesc_t>(target);
+  if (dst == nullptr) {
+    DM_UNLOCK();
+    return SQL_INVALID_HANDLE;
+  }
+  dm_drvenv_t *sde = src->hdbc->drvenv, *dde = dst->hdbc->drvenv;
+  bool same_driver = sde != nullptr && dde != nullptr &&
+                     (sde == dde || sde->hdll == dde->hdll);
+  if (same_driver && dst->dhdesc != nullptr) dst->unlocked_calls++;
+  SQLHDESC dst_handle = dst->dhdesc;
+  DM_UNLOCK();
+
+  if (!same_driver || dst_handle == nullptr) {
+    PUSHSQLERR(src, en_IM001);
+    return SQL_ERROR;
+  }
+  SQLRETURN rc = SQL_ERROR;
+  void *proc = desc_proc(src, DM_FN_SQLCopyDesc, false);
+  if (proc != nullptr)
+    rc = dm_drv_invoke<copydesc_fn>(src, src->hdbc, proc, src->dhdesc,
+                                    dst_handle);
+  DM_LOCK();
+  dst->unlocked_calls--;
+  DM_UNLOCK();
+  return rc;
+}
+
+/* ------------------------------------------------------------------------
+ * The entries.
+ * --------------------------------------------------------------------- */
+
+DM_ENTRIES_AW(SQLGetDescField, dm_hdesc_t, DM_RELEASED,
+              SQLGetDescField_Internal,
+              (SQLHDESC hdesc, SQLSMALLINT recnum, SQLSMALLINT field,
+               SQLPOINTER value, SQLINTEGER buflen, SQLINTEGER *plen),
+              (SQLHDESC hdesc, SQLSMALLINT recnum, SQLSMALLINT field,
+               SQLPOINTER value, SQLINTEGER buflen, SQLINTEGER *plen),
+              (hdesc, recnum, field, value, buflen, plen))
+
+DM_ENTRIES_AW(SQLSetDescField, dm_hdesc_t, DM_RELEASED,
+              SQLSetDescField_Internal,
+              (SQLHDESC hdesc, SQLSMALLINT recnum, SQLSMALLINT field,
+               SQLPOINTER value, SQLINTEGER buflen),
+              (SQLHDESC hdesc, SQLSMALLINT recnum, SQLSMALLINT field,
+               SQLPOINTER value, SQLINTEGER buflen),
+              (hdesc, recnum, field, value, buflen))
+
+DM_ENTRIES_AW(SQLGetDescRec, dm_hdesc_t, DM_RELEASED, SQLGetDescRec_Internal,
+              (SQLHDESC hdesc, SQLSMALLINT recnum, SQLCHAR *name,
+               SQLSMALLINT buflen, SQLSMALLINT *namelen, SQLSMALLINT *type,
+               SQLSMALLINT *subtype, SQLLEN *length, SQLSMALLINT *precision,
+               SQLSMALLINT *scale, SQLSMALLINT *nullable),
+              (SQLHDESC hdesc, SQLSMALLINT recnum, SQLWCHAR *name,
+               SQLSMALLINT buflen, SQLSMALLINT *namelen, SQLSMALLINT *type,
+               SQLSMALLINT *subtype, SQLLEN *length, SQLSMALLINT *precision,
+               SQLSMALLINT *scale, SQLSMALLINT *nullable),
+              (hdesc, recnum, name, buflen, namelen, type, subtype, length,
+               precision, scale, nullable))
+
+DM_ENTRY(SQLSetDescRec, dm_hdesc_t, DM_RELEASED, SQLSetDescRec_Internal,
+         (SQLHDESC hdesc, SQLSMALLINT recnum, SQLSMALLINT type,
+          SQLSMALLINT subtype, SQLLEN length, SQLSMALLINT precision,
+          SQLSMALLINT scale, SQLPOINTER data, SQLLEN *strlen_ptr,
+          SQLLEN *ind),
+         (hdesc, recnum, type, subtype, length, precision, scale, data,
+          strlen_ptr, ind))
+
+DM_ENTRY(SQLCopyDesc, dm_hdesc_t, DM_RELEASED, SQLCopyDesc_Internal,
+         (SQLHDESC src, SQLHDESC dst), (src, dst))
+
+/* ------------------------------------------------------------------------
+ * Allocation and release.
+ * --------------------------------------------------------------------- */
+
+/*
+ * The descriptor branch of SQLAllocHandle, run with the lock held; the
+ * caller has checked the connection and cleared its records.  Every
+ * record is posted on the connection.
+ */
+SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc) {
+  if (hdbc->drvenv == nullptr) {
+    PUSHSQLERR(hdbc, en_08003);
+    return SQL_ERROR;
+  }
+  if (_duzavo_driver_version(hdbc) == SQL_OV_ODBC2) {
+    PUSHSQLERR(hdbc, en_HYC00);
+    return SQL_ERROR;
+  }
+  if (phdesc == nullptr) {
+    PUSHSQLERR(hdbc, en_HY009);
+    return SQL_ERROR;
+  }
+  *phdesc = SQL_NULL_HDESC;
+  void *proc = _duzavo_getproc(hdbc, DM_FN_SQLAllocHandle);
+  if (proc == nullptr) {
+    PUSHSQLERR(hdbc, en_IM001);
+    return SQL_ERROR;
+  }
+  dm_hdesc_t *desc = new (std::nothrow) dm_hdesc_t;
+  if (desc == nullptr) {
+    PUSHSQLERR(hdbc, en_HY001);
+    return SQL_ERROR;
+  }
+  SQLRETURN rc = dm_drv_invoke<allochandle_fn>(
+      hdbc, hdbc, proc, SQL_HANDLE_DESC, hdbc->dhdbc, &desc->dhdesc);
+  if (!SQL_SUCCEEDED(rc)) {
+    delete desc;
+    return SQL_ERROR;
+  }
+  if (_duzavo_handle_register(desc, SQL_HANDLE_DESC) != 0) {
+    /* The driver's descriptor goes back; the failure is ours. */
+    void *fp = _duzavo_getproc(hdbc, DM_FN_SQLFreeHandle);
+    if (fp != nullptr)
+      dm_drv_invoke<freehandle_fn>(hdbc, hdbc, fp, SQL_HANDLE_DESC,
+                                   desc->dhdesc);
+    delete desc;
+    PUSHSQLERR(hdbc, en_HY001);
+    return SQL_ERROR;
+  }
+  desc->type = SQL_HANDLE_DESC;
+  desc->hdbc = hdbc;
+  desc->hstmt = nullptr;
+  desc->next = hdbc->hdesc;
+  hdbc->hdesc = desc;
+  *phdesc = desc;
+  return SQL_SUCCESS;
+}
+
+/* True when desc is on its connection's list.  Lock held. */
+static bool desc_listed(const dm_hdesc_t *desc) {
+  for (const dm_hdesc_t *d = desc->hdbc->hdesc; d != nullptr; d = d->next)
+    if (d == desc) return true;
+  return false;
+}
+
+/* Unlinks desc from its connection's list.  A statement that uses it as
+ * its ARD or APD goes back to its implicit descriptor.  Lock held. */
+static void unlink_desc(dm_hdesc_t *desc) {
+  dm_hdbc_t *hdbc = desc->hdbc;
+  for (dm_hdesc_t **pp = &hdbc->hdesc; *pp != nullptr; pp = &(*pp)->next) {
+    if (*pp == desc) {
+      *pp = desc->next;
+      break;
+    }
+  }
+  desc->next = nullptr;
+  for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next)
+    for (dm_hdesc_t *&slot : s->desc)
+      if (slot == desc) slot = nullptr;
+}
+
+/* Gives the record back.  Lock held; desc is unlinked. */
+static void destroy_desc(dm_hdesc_t *desc) {
+  _duzavo_handle_unregister(desc);
+  desc->type = 0;
+  _duzavo_clear_diag(desc);
+  delete desc;
+}
+
+/*
+ * SQLFreeHandle (SQL_HANDLE_DESC).  The discipline is written out here,
+ * because the tracer takes the entry's (type, handle) and because the
+ * list work must be done under the lock: the handle check, the busy test
+ * (also against a SQLCopyDesc copying into it), the refusal of an
+ * implicit descriptor and the search of the connection's list with the
+ * lock held; the driver's release with the lock released, under the busy
+ * flag, while the record is still listed (so that the connection, which
+ * refuses to go while one of its descriptors is in a call, stays); then
+ * the unlinking, and the record given back after the exit trace,
+ * whatever the driver answered.
+ */
+SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {
+  bool unlinked = false;
+  return dm_run_after<dm_fn_desc<void, DM_FN_SQLFreeHandle, DM_HELD>>(
+      [&](void *) -> SQLRETURN {
+        dm_hdesc_t *desc = dm_check<dm_hdesc_t>(handle);
+        if (desc == nullptr) return SQL_INVALID_HANDLE;
+        if (dm_handle_in_call(desc)) {
+          PUSHSQLERR(desc, en_S1010);
+          return SQL_ERROR;
+        }
+        _duzavo_clear_diag(desc);
+        if (dm_check<dm_hstmt_t>(desc->hstmt) != nullptr) {
+          PUSHSQLERR(desc, en_HY017);
+          return SQL_ERROR;
+        }
+        if (!desc_listed(desc)) return SQL_INVALID_HANDLE;
+
+        SQLRETURN rc = SQL_SUCCESS;
+        if (desc->dhdesc != nullptr) {
+          void *proc = _duzavo_getproc(desc->hdbc, DM_FN_SQLFreeHandle);
+          if (proc == nullptr) {
+            PUSHSQLERR(desc, en_IM001);
+            rc = SQL_ERROR;
+          } else {
+            desc->busy = 1;
+            DM_UNLOCK();
+            rc = dm_drv_invoke<freehandle_fn>(desc, desc->hdbc, proc,
+                                              SQL_HANDLE_DESC, desc->dhdesc);
+            DM_LOCK();
+            desc->busy = 0;
+          }
+        }
+        unlink_desc(desc);
+        unlinked = true;
+        return rc;
+      },
+      [&](void *, SQLRETURN) {
+        if (unlinked) destroy_desc(static_cast<dm_hdesc_t *>(handle));
+      },
+      type, handle);
+}
+
+/*
+ * The explicit descriptors of a connection being freed (lock held; the
+ * caller has made sure no call is inside any of them).  The connection is
+ * disconnected by then, and a disconnect releases the driver's explicit
+ * descriptors with it, so only the records go.
+ */
+void _duzavo_drop_explicit_descs(dm_hdbc_t *hdbc) {
+  while (hdbc->hdesc != nullptr) {
+    dm_hdesc_t *desc = hdbc->hdesc;
+    unlink_desc(desc);
+    destroy_desc(desc);
+  }
+}
