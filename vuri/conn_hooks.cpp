@@ -1,7 +1,7 @@
 /*
  * conn_hooks.cpp - defaults for what connecting and freeing need from
- * other modules: the per-data-source trace switch, connection pooling,
- * and dropping statements and explicit descriptors.
+ * other modules: the per-data-source trace switch, and dropping
+ * statements and explicit descriptors.
  *
  * Every definition here is weak: the module that owns a function defines
  * it in its own file and that definition wins.  They live in a file of
@@ -16,25 +16,6 @@
 DM_WEAK SQLRETURN _duzavo_trace_dsn_switch(const char *dsn) {
   return _duzavo_con_settracing(nullptr, dsn, SQL_NTS, 'A');
 }
-
-/* Nothing is pooled: no lookup serves, no return is taken. */
-DM_WEAK int _duzavo_pool_get_conn(dm_hdbc_t *hdbc, const char *dsn,
-                                  const char *uid, const char *pwd,
-                                  const char *connstr) {
-  (void)hdbc;
-  (void)dsn;
-  (void)uid;
-  (void)pwd;
-  (void)connstr;
-  return -1;
-}
-
-DM_WEAK int _duzavo_pool_put_conn(dm_hdbc_t *hdbc) {
-  (void)hdbc;
-  return -1;
-}
-
-DM_WEAK void _duzavo_pool_set_retry_wait(dm_hdbc_t *hdbc) { (void)hdbc; }
 
 /* Unlinks the statement from its connection and frees the record. */
 DM_WEAK void _duzavo_dropstmt(dm_hstmt_t *stmt) {
