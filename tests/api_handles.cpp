@@ -129,6 +129,13 @@ std::vector<EntryCase> Entries() {
          char b[4];
          return SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, nullptr);
        }},
+      {"SQLParamData", SQL_HANDLE_STMT,
+       [](SQLHANDLE h) {
+         SQLPOINTER token = nullptr;
+         return SQLParamData(h, &token);
+       }},
+      {"SQLPutData", SQL_HANDLE_STMT,
+       [](SQLHANDLE h) { return SQLPutData(h, nullptr, SQL_NULL_DATA); }},
       {"SQLDescribeColW", SQL_HANDLE_STMT,
        [](SQLHANDLE h) {
          return SQLDescribeColW(h, 1, nullptr, 0, nullptr, nullptr, nullptr,
@@ -254,10 +261,10 @@ const Export kExports[] = {
     {"SQLExecute", kBuilt},
     {"SQLExecDirect", kBuilt},
     {"SQLNativeSql", kBuilt},
-    {"SQLDescribeParam", kPending},
-    {"SQLNumParams", kPending},
-    {"SQLParamData", kPending},
-    {"SQLPutData", kPending},
+    {"SQLDescribeParam", kBuilt},
+    {"SQLNumParams", kBuilt},
+    {"SQLParamData", kBuilt},
+    {"SQLPutData", kBuilt},
     {"SQLRowCount", kBuilt},
     {"SQLNumResultCols", kBuilt},
     {"SQLDescribeCol", kBuilt},

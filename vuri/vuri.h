@@ -422,6 +422,10 @@ struct dm_hstmt_t : dm_handle_t {
   /* The caller's wide parameter values while they are narrowed in place
    * for the driver (execute.cpp). */
   struct dm_param_save *param_save = nullptr;
+  /* Set by SQLParamData when the value the driver asks for is one the
+   * application holds as SQL_C_WCHAR and the driver reads as SQL_C_CHAR:
+   * SQLPutData then narrows each piece (dataexec.cpp). */
+  int32_t put_narrow = 0;
   /* Set under the process-wide lock while the statement's free waits for
    * SQLCancel calls to leave; a cancel that finds it set does not reach
    * the driver. */

@@ -262,8 +262,19 @@ static SQLRETURN DescribeParam(Call &c, Stmt *s, SQLUSMALLINT num, SQLSMALLINT *
   SQLSMALLINT count = 0;
   if (NumParams(c, s, &count) != SQL_SUCCESS) return SQL_ERROR;
   if (num < 1 || num > count) return c.Error("07009", kBadIndex);
-  if (type != nullptr) *type = SQL_VARCHAR;
-  if (size != nullptr) *size = 255;
+  // A bound parameter is described as it was bound, others as VARCHAR(255).
+  SQLSMALLINT t = SQL_VARCHAR;
+  SQLULEN n = 255;
+  auto bound = s->params.find(num);
+  if (bound != s->params.end()) t = bound->second.sqltype, n = bound->second.size;
+  if (type != nullptr) *type = t;
+  if (size != nullptr && IsOdbc3Driver()) {
+    *size = n;
+  } else if (size != nullptr) {
+    // An ODBC 2 driver writes the size in 32 bits.
+    SQLUINTEGER n32 = static_cast<SQLUINTEGER>(n);
+    memcpy(size, &n32, sizeof n32);
+  }
   if (digits != nullptr) *digits = 0;
   if (nullable != nullptr) *nullable = SQL_NULLABLE_UNKNOWN;
   return SQL_SUCCESS;
