@@ -445,33 +445,68 @@ TEST_F(DescTest, Odbc2DriverShells) {
 // Threads.
 
 // While one thread's SQLGetDescField waits inside the driver, the
-// descriptor is busy: another call on it and its free are refused
-// (S1010), and a copy into it from another descriptor is not refused.  The first call then ends undisturbed, and the
-// descriptor takes calls again.
+// descriptor is busy: another call on it, its free, the free of the
+// statement that owns it and the disconnect of its connection are
+// refused (S1010),
+// while a copy into it from another descriptor is not.  The first call
+// then ends undisturbed, and the descriptor takes calls again.
 TEST_F(DescTest, BusyThreadRefused) {
   SQLHDBC dbc = Connected("narrow3");
   TestDriver &drv = Driver("narrow3");
-  SQLHDESC d = NewDesc(dbc), other = NewDesc(dbc);
-  for (SQLHDESC h : {d, other})
+  SQLHSTMT s = NewStmt(dbc);
+  SQLHDESC explicit_desc = NewDesc(dbc), other = NewDesc(dbc);
+  SQLHDESC ard = StmtDesc(s, SQL_ATTR_APP_ROW_DESC);
+  for (SQLHDESC h : {explicit_desc, other, ard})
     ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(h, 1, SQL_DESC_NAME, (SQLPOINTER) "alpha", SQL_NTS));
-  drv.GateArm("SQLGetDescField");
-  std::atomic<SQLRETURN> first{SQL_INVALID_HANDLE};
-  SQLCHAR name[16] = {0};
-  std::thread t([&] { first = SQLGetDescField(d, 1, SQL_DESC_NAME, name, sizeof name, nullptr); });
-  ASSERT_TRUE(drv.GateWaitEntered());
 
+  for (SQLHDESC d : {explicit_desc, ard}) {
+    SCOPED_TRACE(d == ard ? "implicit" : "explicit");
+    drv.GateArm("SQLGetDescField");
+    std::atomic<SQLRETURN> first{SQL_INVALID_HANDLE};
+    SQLCHAR name[16] = {0};
+    std::thread t([&] { first = SQLGetDescField(d, 1, SQL_DESC_NAME, name, sizeof name, nullptr); });
+    ASSERT_TRUE(drv.GateWaitEntered());
+
+    SQLSMALLINT count = 0;
+    EXPECT_EQ(SQL_ERROR, SQLGetDescField(d, 0, SQL_DESC_COUNT, &count, 0, nullptr));
+    EXPECT_EQ(SQL_ERROR, SQLFreeHandle(SQL_HANDLE_DESC, d));
+    EXPECT_EQ(SQL_SUCCESS, SQLCopyDesc(other, d));
+    if (d == ard) {
+      EXPECT_EQ(SQL_ERROR, SQLFreeHandle(SQL_HANDLE_STMT, s));
+      EXPECT_EQ(States{"S1010"}, DiagStates(SQL_HANDLE_STMT, s));
+    }
+    EXPECT_EQ(SQL_ERROR, SQLDisconnect(dbc));
+    EXPECT_EQ(States{"S1010"}, DiagStates(SQL_HANDLE_DBC, dbc));
+    drv.GateRelease();
+    t.join();
+    EXPECT_EQ(SQL_SUCCESS, first.load());
+    EXPECT_STREQ("alpha", (const char *)name);
+    // The refused calls' records; the first call cleared nothing after them.
+    EXPECT_EQ(States({"S1010", "S1010"}), DiagStates(SQL_HANDLE_DESC, d));
+    EXPECT_EQ(SQL_SUCCESS, SQLGetDescField(d, 0, SQL_DESC_COUNT, &count, 0, nullptr));
+    EXPECT_TRUE(DiagStates(SQL_HANDLE_DESC, d).empty());
+  }
+}
+
+// A disconnect releases the driver's explicit descriptors: the records
+// stay until freed, but no call on them reaches the driver any more, not
+// even after the connection connects again.
+TEST_F(DescTest, DisconnectReleasesDriverDescriptors) {
+  SQLHDBC dbc = Connected("narrow3");
+  TestDriver &drv = Driver("narrow3");
+  SQLHDESC kept = NewDesc(dbc), freed = NewDesc(dbc);
+  ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+  ASSERT_EQ(SQL_SUCCESS, Connect(dbc, 'A', "narrow3"));
+  drv.ClearLog();
   SQLSMALLINT count = 0;
-  EXPECT_EQ(SQL_ERROR, SQLGetDescField(d, 0, SQL_DESC_COUNT, &count, 0, nullptr));
-  EXPECT_EQ(SQL_ERROR, SQLFreeHandle(SQL_HANDLE_DESC, d));
-  EXPECT_EQ(SQL_SUCCESS, SQLCopyDesc(other, d));
-  drv.GateRelease();
-  t.join();
-  EXPECT_EQ(SQL_SUCCESS, first.load());
-  EXPECT_STREQ("alpha", (const char *)name);
-  // The refused calls' records; the first call cleared nothing after them.
-  EXPECT_EQ(States({"S1010", "S1010"}), DiagStates(SQL_HANDLE_DESC, d));
-  EXPECT_EQ(SQL_SUCCESS, SQLGetDescField(d, 0, SQL_DESC_COUNT, &count, 0, nullptr));
-  EXPECT_TRUE(DiagStates(SQL_HANDLE_DESC, d).empty());
+  EXPECT_EQ(SQL_ERROR, SQLGetDescField(kept, 0, SQL_DESC_COUNT, &count, 0, nullptr));
+  EXPECT_EQ(States{"IM001"}, DiagStates(SQL_HANDLE_DESC, kept));
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DESC, freed));
+  EXPECT_EQ(0, drv.Count("SQLGetDescField"));
+  EXPECT_EQ(0, drv.Count("SQLFreeHandle"));
+  // A descriptor allocated on the new connection works as ever.
+  SQLHDESC fresh = NewDesc(dbc);
+  EXPECT_EQ(SQL_SUCCESS, SQLGetDescField(fresh, 0, SQL_DESC_COUNT, &count, 0, nullptr));
 }
 
 }  // namespace

@@ -672,12 +672,15 @@ SQLRETURN _duzavo_finish_disconnect(dm_hdbc_t *hdbc, int with_driver) {
      * the lock is released they are marked busy, so that no call can
      * enter one of them meanwhile. */
     for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) s->busy = 1;
+    _duzavo_descs_hold(hdbc, 1);
     DM_UNLOCK();
     SQLRETURN rc =
         dm_drv_invoke<disconnect_fn>(hdbc, hdbc, fn, hdbc->dhdbc);
     DM_LOCK();
     for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) s->busy = 0;
+    _duzavo_descs_hold(hdbc, 0);
     if (!SQL_SUCCEEDED(rc)) return rc;
+    _duzavo_forget_desc_handles(hdbc);
   }
   /* SQLCancel enters a statement without its busy flag: wait for any
    * such call to leave before its record goes. */
@@ -708,6 +711,12 @@ SQLRETURN SQLDisconnect_Internal(dm_hdbc_t *hdbc) {
       PUSHSQLERR(hdbc, en_S1010);
       return SQL_ERROR;
     }
+  }
+  /* So does a descriptor call in progress: the statements' descriptors
+   * go with them, the driver's explicit ones with the disconnect. */
+  if (_duzavo_dbc_descs_in_call(hdbc)) {
+    PUSHSQLERR(hdbc, en_S1010);
+    return SQL_ERROR;
   }
   bool connected = hdbc->state == DBC_CONNECTED || hdbc->state == DBC_HAS_STMT;
   if (connected && (hdbc->cp_pdbc != nullptr ||

@@ -537,3 +537,41 @@ void _duzavo_drop_explicit_descs(dm_hdbc_t *hdbc) {
     destroy_desc(desc);
   }
 }
+
+/* ------------------------------------------------------------------------
+ * Disconnecting.
+ * --------------------------------------------------------------------- */
+
+/* Calls f on every descriptor of the connection: its explicit ones and
+ * the implicit ones of its statements. */
+template <class F>
+static void each_desc(dm_hdbc_t *hdbc, F &&f) {
+  for (dm_hdesc_t *d = hdbc->hdesc; d != nullptr; d = d->next) f(d);
+  for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next)
+    for (dm_hdesc_t *d : s->imp_desc)
+      if (d != nullptr) f(d);
+}
+
+int _duzavo_dbc_descs_in_call(dm_hdbc_t *hdbc) {
+  bool inside = false;
+  each_desc(hdbc, [&](dm_hdesc_t *d) { inside = inside || dm_handle_in_call(d); });
+  return inside ? 1 : 0;
+}
+
+/* The busy value of a descriptor held by a disconnect: any nonzero value
+ * keeps calls out, and this one tells the release which flags it set. */
+static const SQLSMALLINT kHeldByDisconnect = 2;
+
+void _duzavo_descs_hold(dm_hdbc_t *hdbc, int on) {
+  each_desc(hdbc, [&](dm_hdesc_t *d) {
+    if (on && !dm_handle_in_call(d))
+      d->busy = kHeldByDisconnect;
+    else if (!on && d->busy == kHeldByDisconnect)
+      d->busy = 0;
+  });
+}
+
+void _duzavo_forget_desc_handles(dm_hdbc_t *hdbc) {
+  for (dm_hdesc_t *d = hdbc->hdesc; d != nullptr; d = d->next)
+    d->dhdesc = nullptr;
+}
