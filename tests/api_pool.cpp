@@ -310,6 +310,27 @@ TEST_F(PoolTest, FreeEnvClosesPoolForEitherValue) {
   }
 }
 
+// An explicit descriptor stays with its connection across a return to
+// the pool; the driver's descriptor goes back to the driver, whose
+// connection serves others.
+TEST_F(PoolTest, ExplicitDescriptorStaysWithItsConnection) {
+  TestDriver &d = Source("narrow3", "CPTimeout = 60\n");
+  AppHandles app;
+  SQLHENV env = app.Env();
+  SQLHDBC a = app.Dbc(env), b = app.Dbc(env);
+  ASSERT_EQ(SQL_SUCCESS, Connect(a, 'A', dsn_));
+  SQLHDESC desc = SQL_NULL_HDESC;
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DESC, a, &desc));
+  int descs = d.LiveHandles(SQL_HANDLE_DESC);
+  ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(a));
+  EXPECT_EQ(descs - 1, d.LiveHandles(SQL_HANDLE_DESC));
+  ASSERT_EQ(SQL_SUCCESS, Connect(b, 'A', dsn_));
+  EXPECT_EQ(1, d.Count("SQLConnect"));
+  d.ClearLog();
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DESC, desc));
+  EXPECT_EQ(0, d.Count("SQLFreeHandle"));
+}
+
 // Two threads connect and disconnect on one environment's pool: every
 // call succeeds and no more driver connections are made than threads.
 TEST_F(PoolTest, ThreadsShareOnePool) {

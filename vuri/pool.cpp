@@ -31,6 +31,7 @@
 typedef SQLRETURN SQL_API get_attr_w_fn(SQLHDBC, SQLINTEGER, SQLPOINTER,
                                         SQLINTEGER, SQLINTEGER *);
 typedef SQLRETURN SQL_API get_option_w_fn(SQLHDBC, SQLUSMALLINT, SQLPOINTER);
+typedef SQLRETURN SQL_API free_handle_fn(SQLSMALLINT, SQLHANDLE);
 
 namespace {
 
@@ -321,6 +322,19 @@ int _duzavo_pool_put_conn(dm_hdbc_t *hdbc) {
   while (hdbc->hstmt != nullptr) {
     SQLFreeStmt_Internal(hdbc->hstmt, SQL_DROP);
     _duzavo_dropstmt(hdbc->hstmt);
+  }
+
+  /* The explicit descriptors stay with the connection, which the
+   * application frees them from; their driver handles are given back, as
+   * a driver disconnect leaves them, since the driver connection goes on
+   * to serve other connections. */
+  void *free_handle = _duzavo_getproc(hdbc, DM_FN_SQLFreeHandle);
+  for (dm_hdesc_t *d = hdbc->hdesc; d != nullptr; d = d->next) {
+    if (d->dhdesc == nullptr) continue;
+    if (free_handle != nullptr)
+      dm_drv_invoke<free_handle_fn>(d, hdbc, free_handle, SQL_HANDLE_DESC,
+                                    d->dhdesc);
+    d->dhdesc = nullptr;
   }
 
   if (has_keys(e)) {
