@@ -165,30 +165,49 @@ void _trace_bufferlen(SQLINTEGER len);
 /* Every decoder: its name, its table of names (Decoders.cpp), its label,
  * the width it takes the code at (16-bit unsigned or signed, 32-bit signed)
  * and the text shown for a code that the table lacks. */
-#define TRACE_DECODER_TABLE(X) \
-  X(_trace_connattr_type, kConnAttrs, kTrInteger, kS32, "unknown connection attribute") \
-  X(_trace_connopt_type, kConnOptions, kTrUSmallint, kU16, "unknown connection attribute") \
-  X(_trace_envattr_type, kEnvAttrs, kTrInteger, kS32, "unknown environment attribute") \
-  X(_trace_stmtattr_type, kStmtAttrs, kTrInteger, kS32, "unknown statement attribute") \
-  X(_trace_stmtopt_type, kStmtOptions, kTrUSmallint, kU16, "unknown statement option") \
-  X(_trace_descfield_type, kDescFields, kTrUSmallint, kS16, "unknown field identifier") \
-  X(_trace_colattr3_type, kColAttr3Fields, kTrUSmallint, kU16, "unknown option") \
-  X(_trace_colattr2_type, kColAttr2Fields, kTrUSmallint, kU16, "unknown option") \
-  X(_trace_diag_type, kDiagFields, kTrUSmallint, kS16, "unknown diag identifier") \
-  X(_trace_typeinfo, kTypeInfoTypes, kTrSmallint, kS16, "unknown type") \
-  X(_trace_fetchtype, kFetchTypes, kTrUSmallint, kU16, "unknown fetch type") \
-  X(_trace_direction, kDirections, kTrUSmallint, kU16, "unknown direction") \
-  X(_trace_freestmt_option, kFreeStmtOptions, kTrUSmallint, kU16, "invalid option") \
-  X(_trace_tran_completion, kTranCompletions, kTrSmallint, kS16, "invalid completion type") \
-  X(_trace_drvcn_completion, kDriverCompletions, kTrUSmallint, kU16, "invalid completion value") \
-  X(_trace_setpos_oper, kSetPosOperations, kTrUSmallint, kU16, "unknown operation") \
-  X(_trace_setpos_lock, kSetPosLocks, kTrUSmallint, kU16, "unknown lock type") \
-  X(_trace_scrollopt_type, kScrollConcurrency, kTrUSmallint, kU16, "unknown scroll option") \
-  X(_trace_stats_unique, kStatsUnique, kTrUSmallint, kU16, "unknown option") \
-  X(_trace_stats_accuracy, kStatsAccuracy, kTrUSmallint, kU16, "unknown option") \
-  X(_trace_spcols_type, kSpecialColumnTypes, kTrUSmallint, kU16, "unknown column type") \
-  X(_trace_spcols_scope, kSpecialColumnScopes, kTrUSmallint, kU16, "unknown scope") \
-  X(_trace_spcols_null, kSpecialColumnNulls, kTrUSmallint, kU16, "unknown option")
+#define TRACE_DECODER_TABLE(X)                                                \
+  X(_trace_connattr_type, kConnAttrs, kTrInteger, kS32,                       \
+    "unknown connection attribute")                                           \
+  X(_trace_connopt_type, kConnOptions, kTrUSmallint, kU16,                    \
+    "unknown connection attribute")                                           \
+  X(_trace_envattr_type, kEnvAttrs, kTrInteger, kS32,                         \
+    "unknown environment attribute")                                          \
+  X(_trace_stmtattr_type, kStmtAttrs, kTrInteger, kS32,                       \
+    "unknown statement attribute")                                            \
+  X(_trace_stmtopt_type, kStmtOptions, kTrUSmallint, kU16,                    \
+    "unknown statement option")                                               \
+  X(_trace_descfield_type, kDescFields, kTrUSmallint, kS16,                   \
+    "unknown field identifier")                                               \
+  X(_trace_colattr3_type, kColAttr3Fields, kTrUSmallint, kU16,                \
+    "unknown option")                                                         \
+  X(_trace_colattr2_type, kColAttr2Fields, kTrUSmallint, kU16,                \
+    "unknown option")                                                         \
+  X(_trace_diag_type, kDiagFields, kTrUSmallint, kS16,                        \
+    "unknown diag identifier")                                                \
+  X(_trace_typeinfo, kTypeInfoTypes, kTrSmallint, kS16, "unknown type")       \
+  X(_trace_fetchtype, kFetchTypes, kTrUSmallint, kU16, "unknown fetch type")  \
+  X(_trace_direction, kDirections, kTrUSmallint, kU16, "unknown direction")   \
+  X(_trace_freestmt_option, kFreeStmtOptions, kTrUSmallint, kU16,             \
+    "invalid option")                                                         \
+  X(_trace_tran_completion, kTranCompletions, kTrSmallint, kS16,              \
+    "invalid completion type")                                                \
+  X(_trace_drvcn_completion, kDriverCompletions, kTrUSmallint, kU16,          \
+    "invalid completion value")                                               \
+  X(_trace_setpos_oper, kSetPosOperations, kTrUSmallint, kU16,                \
+    "unknown operation")                                                      \
+  X(_trace_setpos_lock, kSetPosLocks, kTrUSmallint, kU16,                     \
+    "unknown lock type")                                                      \
+  X(_trace_scrollopt_type, kScrollConcurrency, kTrUSmallint, kU16,            \
+    "unknown scroll option")                                                  \
+  X(_trace_stats_unique, kStatsUnique, kTrUSmallint, kU16, "unknown option")  \
+  X(_trace_stats_accuracy, kStatsAccuracy, kTrUSmallint, kU16,                \
+    "unknown option")                                                         \
+  X(_trace_spcols_type, kSpecialColumnTypes, kTrUSmallint, kU16,              \
+    "unknown column type")                                                    \
+  X(_trace_spcols_scope, kSpecialColumnScopes, kTrUSmallint, kU16,            \
+    "unknown scope")                                                          \
+  X(_trace_spcols_null, kSpecialColumnNulls, kTrUSmallint, kU16,              \
+    "unknown option")                                                         
 
 #define TRACE_DECLARE_DECODER(NAME, TABLE, LABEL, WIDTH, FALLBACK) \
   void NAME(SQLINTEGER code);
