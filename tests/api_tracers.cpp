@@ -311,4 +311,41 @@ TEST_F(TracersTest, OutputsOnlyAfterSuccess) {
             nr[1]);
 }
 
+// The W entries show their texts converted to narrow: the answer of
+// SQLGetInfoW, whose length counts bytes, and wide data from SQLGetData.
+TEST_F(TracersTest, WideAnswersAreShownNarrowed) {
+  Driver("unicode3").SetInfoText(SQL_DBMS_NAME, "VtdBase");
+  Driver("unicode3").SetResult("select name from t", "col name WVARCHAR 20\nrow Bob\n");
+  ASSERT_EQ(SQL_SUCCESS, SQLConnectW(dbc_, (SQLWCHAR *)L"vtdw", SQL_NTS, nullptr, 0, nullptr, 0));
+  SQLWCHAR name[32];
+  SQLSMALLINT len = 0;
+  ASSERT_EQ(SQL_SUCCESS, SQLGetInfoW(dbc_, SQL_DBMS_NAME, name, sizeof name, &len));
+  ASSERT_EQ((SQLSMALLINT)(7 * sizeof(SQLWCHAR)), len);
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_));
+  ASSERT_EQ(SQL_SUCCESS, SQLExecDirectW(stmt_, (SQLWCHAR *)L"select name from t", SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt_));
+  SQLWCHAR buf[16];
+  SQLLEN ind = 0;
+  ASSERT_EQ(SQL_SUCCESS, SQLGetData(stmt_, 1, SQL_C_WCHAR, buf, sizeof buf, &ind));
+
+  std::string trace = Trace();
+  std::vector<std::string> info = Records(trace, "SQLGetInfoW");
+  ASSERT_EQ(2u, info.size());
+  EXPECT_EQ(Exit("SQLGetInfoW", 0, "SQL_SUCCESS") + Arg("SQLHDBC", "   PTR") +
+                Arg("SQLUSMALLINT", "   17 (SQL_DBMS_NAME)") + Arg("SQLPOINTER", "   PTR") +
+                Box("VtdBase") + Arg("SQLSMALLINT", "   128") +
+                Arg("SQLSMALLINT", " * PTR (28)"),
+            info[1]);
+  std::vector<std::string> exec = Records(trace, "SQLExecDirectW");
+  ASSERT_EQ(2u, exec.size());
+  EXPECT_NE(std::string::npos, exec[0].find(Arg("SQLWCHAR", " * PTR") + Box("select name from t")));
+  std::vector<std::string> data = Records(trace, "SQLGetData");
+  ASSERT_EQ(2u, data.size());
+  EXPECT_EQ(Exit("SQLGetData", 0, "SQL_SUCCESS") + Arg("SQLHSTMT", "   PTR") +
+                Arg("SQLUSMALLINT", "   1") + Arg("SQLSMALLINT", "   -8 (SQL_C_WCHAR)") +
+                Arg("SQLPOINTER", "   PTR") + Box("Bob") + Arg("SQLLEN", "   64") +
+                Arg("SQLLEN", " * PTR (12)"),
+            data[1]);
+}
+
 }  // namespace
