@@ -70,8 +70,6 @@ struct Row {
 #define NAME3 NAME2 " SQLCHAR SQLSMALLINT"
 #define NAME4 NAME3 " SQLCHAR SQLSMALLINT"
 
-void (*const kFreeHandle)(int, int, SQLSMALLINT, SQLHANDLE) = trace_SQLFreeHandle;
-
 TEST(TraceTracers, EveryTracerWritesItsArgumentsInOrder) {
   const Row rows[] = {
       PLAIN(SQLAllocEnv, "SQLHENV"),
@@ -81,7 +79,7 @@ TEST(TraceTracers, EveryTracerWritesItsArgumentsInOrder) {
       PLAIN(SQLFreeEnv, "SQLHENV"),
       PLAIN(SQLFreeConnect, "SQLHDBC"),
       PLAIN(SQLFreeStmt, "SQLHSTMT SQLUSMALLINT"),
-      {"SQLFreeHandle", Zeros(kFreeHandle), nullptr, "SQLSMALLINT SQLHANDLE"},
+      PLAIN(SQLFreeHandle, "SQLSMALLINT SQLHANDLE"),
       PLAIN(SQLDisconnect, "SQLHDBC"),
       PLAIN(SQLGetFunctions, "SQLHDBC SQLUSMALLINT SQLUSMALLINT"),
       PLAIN(SQLTransact, "SQLHENV SQLHDBC SQLSMALLINT"),

@@ -40,7 +40,3 @@ TRACER(SQLFreeHandle,
   _trace_handletype(type);
   _trace_handle(type, handle);
 )
-
-void trace_SQLFreeHandle(int leave, int rc, SQLHANDLE handle, SQLSMALLINT type) {
-  trace_SQLFreeHandle(leave, rc, type, handle);
-}

@@ -234,10 +234,6 @@ TRACED_TWINS(TRACER_DECLARE_TWIN)
 #undef TRACER_DECLARE
 #undef TRACER_DECLARE_TWIN
 
-/* SQLFreeHandle as the descriptor placeholder passes it (handle first, so
- * that the discipline checks the handle): written as the standard order. */
-void trace_SQLFreeHandle(int leave, int rc, SQLHANDLE handle, SQLSMALLINT type);
-
 /*
  * Defining a tracer: TRACER(SQLExecute, body) defines trace_SQLExecute
  * with its parameters from the table above and runs body after the record
