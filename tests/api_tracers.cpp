@@ -19,6 +19,7 @@
 
 #include "support/fixture.h"
 #include "support/test_driver.h"
+#include "support/trace_lines.h"
 
 namespace {
 
@@ -63,13 +64,9 @@ std::string Exit(const std::string &fn, int rc, const std::string &name) {
          " (" + name + ")\n";
 }
 std::string Arg(const std::string &label, const std::string &rest) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "%-15.15s", label.c_str());
-  return "\t\t" + std::string(buf) + rest + "\n";
+  return vuri_test::ArgLine(label, rest);
 }
-std::string Box(const std::string &text) {
-  return "\t\t\t\t  | " + text + std::string(40 - text.size(), ' ') + " |\n";
-}
+std::string Box(const std::string &text) { return vuri_test::BoxLine(text); }
 
 class TracersTest : public vuri_test::DriverFixture {
  protected:
