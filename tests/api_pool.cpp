@@ -228,26 +228,39 @@ TEST_F(PoolTest, DeadCheckAndProbe) {
 TEST_F(PoolTest, RetryWaitRefusesWithoutDriverCall) {
   TestDriver &d = Source("narrow3", "CPTimeout = 60\nCPProbe = select probe\n");
   vuri_test::WriteFile(sys_inst(), "[ODBC Connection Pooling]\nRetry Wait = 30\n");
-  AppHandles app;
-  SQLHENV env = app.Env();
-  SQLHDBC a = app.Dbc(env), b = app.Dbc(env);
-  ASSERT_EQ(SQL_SUCCESS, Connect(a, 'A', dsn_, "u", "p"));
-  ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(a));
+  {
+    AppHandles app;
+    SQLHENV env = app.Env();
+    SQLHDBC a = app.Dbc(env), b = app.Dbc(env);
+    ASSERT_EQ(SQL_SUCCESS, Connect(a, 'A', dsn_, "u", "p"));
+    ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(a));
 
-  d.ScriptRc("SQLExecDirect", SQL_ERROR);
-  d.ScriptRc("SQLConnect", SQL_ERROR);
-  EXPECT_EQ(SQL_ERROR, Connect(a, 'A', dsn_, "u", "p"));
-  EXPECT_EQ(2, d.Count("SQLConnect"));
-  d.ClearLog();
-  for (SQLHDBC h : {a, b}) {
-    EXPECT_EQ(SQL_ERROR, Connect(h, 'A', dsn_.c_str(), "u", "p"));
-    EXPECT_EQ(std::vector<std::string>{"08004"}, DiagStates(SQL_HANDLE_DBC, h));
+    d.ScriptRc("SQLExecDirect", SQL_ERROR);
+    d.ScriptRc("SQLConnect", SQL_ERROR);
+    EXPECT_EQ(SQL_ERROR, Connect(a, 'A', dsn_, "u", "p"));
+    EXPECT_EQ(2, d.Count("SQLConnect"));
+    int handles = d.LiveHandles(SQL_HANDLE_DBC);
+    d.ClearLog();
+    // A refused connection leaves the entry as it was: the driver
+    // handles it holds are neither lost nor replaced.
+    for (SQLHDBC h : {a, b}) {
+      EXPECT_EQ(SQL_ERROR, Connect(h, 'A', dsn_.c_str(), "u", "p"));
+      EXPECT_EQ(std::vector<std::string>{"08004"}, DiagStates(SQL_HANDLE_DBC, h));
+    }
+    EXPECT_EQ(0, d.Count("SQLConnect"));
+    EXPECT_EQ(0, d.Count("SQLExecDirect"));
+    EXPECT_EQ(handles, d.LiveHandles(SQL_HANDLE_DBC));
+    // Other keys are not held back.
+    EXPECT_EQ(SQL_SUCCESS, Connect(b, 'A', dsn_.c_str(), "u", "other"));
+    EXPECT_EQ(1, d.Count("SQLConnect"));
+    // The wait stays with its entry: a's next connection pools as any.
+    ASSERT_EQ(SQL_SUCCESS, Connect(a, 'A', dsn_.c_str(), "u", "q"));
+    ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(a));
+    ASSERT_EQ(SQL_SUCCESS, Connect(a, 'A', dsn_.c_str(), "u", "q"));
+    EXPECT_EQ(2, d.Count("SQLConnect"));
   }
-  EXPECT_EQ(0, d.Count("SQLConnect"));
-  EXPECT_EQ(0, d.Count("SQLExecDirect"));
-  // Other keys are not held back.
-  EXPECT_EQ(SQL_SUCCESS, Connect(b, 'A', dsn_.c_str(), "u", "other"));
-  EXPECT_EQ(1, d.Count("SQLConnect"));
+  // Every driver handle went back with the environment.
+  EXPECT_EQ(0, d.LiveHandles(0));
 }
 
 // Strict matching needs the packet size too; a reused connection gets
