@@ -62,6 +62,14 @@ int DbcAllocs(TestDriver &d) {
   return n;
 }
 
+// Driver connection handles the driver was asked to free.
+int DbcFrees(TestDriver &d) {
+  int n = d.Count("SQLFreeConnect");
+  for (const DriverCall &c : d.Calls("SQLFreeHandle"))
+    if (c.Num("HandleType") == SQL_HANDLE_DBC) n++;
+  return n;
+}
+
 SQLRETURN DriverConnect(SQLHDBC dbc, const std::string &in, std::string *out = nullptr) {
   SQLCHAR buf[256] = {0};
   SQLSMALLINT len = -1;
@@ -298,7 +306,8 @@ TEST_F(PoolTest, OptionsMatchAndReset) {
 }
 
 // SQLFreeEnv disconnects and frees the idle pooled connections and the
-// driver's environment with them; both pooling values pool.
+// driver's environment with them, whatever the driver's disconnect
+// answers; both pooling values pool.
 TEST_F(PoolTest, FreeEnvClosesPoolForEitherValue) {
   for (SQLULEN value : {SQL_CP_ONE_PER_DRIVER, SQL_CP_ONE_PER_HENV}) {
     SCOPED_TRACE(value);
@@ -317,9 +326,16 @@ TEST_F(PoolTest, FreeEnvClosesPoolForEitherValue) {
     ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DBC, a));
     EXPECT_EQ(1, d.LiveHandles(SQL_HANDLE_DBC));
     EXPECT_EQ(0, d.Count("SQLDisconnect"));
+    // A driver that refuses the disconnect is still asked to free the
+    // connection handle, and the driver manager's records all go.
+    bool refuse = value == SQL_CP_ONE_PER_HENV;
+    if (refuse) d.ScriptRc("SQLDisconnect", SQL_ERROR);
     ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, env));
     EXPECT_EQ(1, d.Count("SQLDisconnect"));
-    EXPECT_EQ(0, d.LiveHandles(0));
+    EXPECT_EQ(1, DbcFrees(d));
+    if (!refuse) {
+      EXPECT_EQ(0, d.LiveHandles(0));
+    }
   }
 }
 
