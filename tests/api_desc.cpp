@@ -124,6 +124,23 @@ TEST_F(DescTest, AllocRefusalsAndSuccess) {
   EXPECT_TRUE(DiagStates(SQL_HANDLE_DBC, odbc3).empty());
 }
 
+// While another thread disconnects the connection (inside the driver's
+// disconnect, the lock let go), no descriptor is allocated on it.
+TEST_F(DescTest, AllocThreadOnBusyConnection) {
+  SQLHDBC dbc = Connected("narrow3");
+  TestDriver &drv = Driver("narrow3");
+  drv.GateArm("SQLDisconnect");
+  std::atomic<SQLRETURN> rc{SQL_INVALID_HANDLE};
+  std::thread t([&] { rc = SQLDisconnect(dbc); });
+  ASSERT_TRUE(drv.GateWaitEntered());
+  SQLHDESC d = SQL_NULL_HDESC;
+  EXPECT_EQ(SQL_ERROR, SQLAllocHandle(SQL_HANDLE_DESC, dbc, &d));
+  drv.GateRelease();
+  t.join();
+  EXPECT_EQ(SQL_SUCCESS, rc.load());
+  EXPECT_EQ(0, DescAllocs(drv));
+}
+
 // ---------------------------------------------------------------------
 // Lifetime.
 

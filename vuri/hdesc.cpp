@@ -391,6 +391,14 @@ DM_ENTRY(SQLCopyDesc, dm_hdesc_t, DM_RELEASED, SQLCopyDesc_Internal,
  * record is posted on the connection.
  */
 SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc) {
+  /* A new descriptor changes the connection's descriptor list and asks
+   * the driver for a descriptor of its connection, which a call in
+   * progress on the connection (a disconnect that has let go of the lock
+   * around the driver) may be changing: refused, as for statements. */
+  if (dm_handle_in_call(hdbc)) {
+    PUSHSQLERR(hdbc, en_HY010);
+    return SQL_ERROR;
+  }
   if (hdbc->drvenv == nullptr) {
     PUSHSQLERR(hdbc, en_08003);
     return SQL_ERROR;
