@@ -112,9 +112,11 @@ TEST_F(SqliteDataExecTest, PiecesReachTheDatabase) {
   SQLLEN id_ind = 0;
   ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &id_ind));
 
-  // Narrow pieces.
+  // Narrow pieces.  This driver reads a deferred text up to the length
+  // given with SQL_LEN_DATA_AT_EXEC as if it were terminated there, so
+  // each value announces its exact length in the driver's bytes.
   char narrow[64];
-  SQLLEN ind = SQL_DATA_AT_EXEC;
+  SQLLEN ind = SQL_LEN_DATA_AT_EXEC(13);
   ASSERT_EQ(SQL_SUCCESS,
             SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 100, 0, narrow, sizeof narrow, &ind));
   id = 1;
@@ -128,7 +130,7 @@ TEST_F(SqliteDataExecTest, PiecesReachTheDatabase) {
   ind = 0;
   ASSERT_EQ(SQL_SUCCESS,
             SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 31, 0, wide, sizeof wide, &ind));
-  ind = SQL_DATA_AT_EXEC;
+  ind = SQL_LEN_DATA_AT_EXEC(12);
   id = 3;
   SendDeferred(h, wide, {{"na\xC3\xAFve ", true}, {"\xE2\x82\xAC 5", true}});
 

@@ -7,6 +7,8 @@
 // waiting for the one deferred parameter of "insert ?" (executed, and its
 // value asked for), so unscripted calls do their work; the start state is
 // then written into the statement record.
+#include <locale.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -190,6 +192,49 @@ TEST_F(DataExecStateTest, DescriptionTables) {
     };
     RunTable(f.name, rows, f.call);
   }
+}
+
+// An SQLSetPos sequence asks for the value of a bound column; a column
+// bound SQL_C_WCHAR on a narrow driver is read by the driver as
+// SQL_C_CHAR, so its wide pieces are narrowed.  The driver here asks for
+// its second deferred parameter, whose buffer is also that column's.
+TEST_F(DataExecStateTest, SetPosWideColumnPiecesNarrowed) {
+  struct Locale {
+    std::string old = setlocale(LC_ALL, nullptr);
+    ~Locale() { setlocale(LC_ALL, old.c_str()); }
+  } locale_guard;
+  ASSERT_NE(nullptr, setlocale(LC_ALL, "C.UTF-8"));
+  AddDataSource("DS", "narrow3");
+  TestDriver &drv = Driver("narrow3");
+  StmtWorld world("DS");
+  SQLHSTMT h = world.Stmt();
+  char first[8];
+  SQLWCHAR column[16] = {0};
+  SQLLEN ind1 = SQL_DATA_AT_EXEC, ind2 = SQL_DATA_AT_EXEC, col_ind = 0;
+  ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 8, 0, first, 8, &ind1));
+  ASSERT_EQ(SQL_SUCCESS,
+            SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 15, 0, column, sizeof column, &ind2));
+  ASSERT_EQ(SQL_SUCCESS, SQLBindCol(h, 1, SQL_C_WCHAR, column, sizeof column, &col_ind));
+  ASSERT_EQ(SQL_SUCCESS, SQLPrepare(h, (SQLCHAR *)"update ?, ?", SQL_NTS));
+  ASSERT_EQ(SQL_NEED_DATA, SQLExecute(h));
+  SQLPOINTER token = nullptr;
+  ASSERT_EQ(SQL_NEED_DATA, SQLParamData(h, &token));
+  ASSERT_EQ(SQL_SUCCESS, SQLPutData(h, (SQLPOINTER) "a", 1));
+  dm_hstmt_t *s = Rec(h);
+  s->need_on = S38;
+  ASSERT_EQ(SQL_NEED_DATA, SQLParamData(h, &token));
+  EXPECT_EQ((SQLPOINTER)column, token);
+  std::vector<SQLWCHAR> wide = vuri_test::WideZ("h\xC3\xA9llo");
+  ASSERT_EQ(SQL_SUCCESS, SQLPutData(h, wide.data(), 5 * sizeof(SQLWCHAR)));
+  vuri_test::DriverCall put = drv.Last("SQLPutData");
+  EXPECT_EQ(6, put.Num("StrLen_or_Ind"));
+  EXPECT_EQ("h\xC3\xA9llo", put.Text("Data"));
+  ASSERT_EQ(SQL_SUCCESS, SQLParamData(h, &token));
+  EXPECT_EQ(XF, s->state);
+  EXPECT_EQ(CXF, s->cursor_state);
+  EXPECT_EQ(0, s->need_on);
+  s->state = STMT_ALLOCATED;
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, h));
 }
 
 }  // namespace
