@@ -355,4 +355,36 @@ TEST_F(DataExecTest, AsynchronousNumParams) {
   EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, h));
 }
 
+// SQLBulkOperations with SQL_ADD on an ODBC 2 driver is SQLSetPos: asked
+// for data it enters the sequence, which refuses fetching, and a driver
+// error or SQL_NO_DATA returns the statement to its fetched rowset.
+TEST_F(DataExecTest, SetPosSequenceFromBulkAdd) {
+  SQLHSTMT h = World("narrow2", "col a INTEGER\nrow 1\nrow 2\n").Stmt();
+  TestDriver &drv = *drv_;
+  ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, SQLFetchScroll(h, SQL_FETCH_NEXT, 0));
+  for (SQLRETURN end : {SQL_ERROR, SQL_NO_DATA}) {
+    SCOPED_TRACE(end);
+    drv.ScriptRc("SQLSetPos", SQL_NEED_DATA);
+    ASSERT_EQ(SQL_NEED_DATA, SQLBulkOperations(h, SQL_ADD));
+    EXPECT_EQ(SQL_ERROR, SQLFetchScroll(h, SQL_FETCH_NEXT, 0));
+    EXPECT_EQ(std::vector<std::string>{"S1010"}, States(h));
+    SQLPOINTER token = nullptr;
+    drv.ScriptRc("SQLParamData", SQL_NEED_DATA);
+    ASSERT_EQ(SQL_NEED_DATA, SQLParamData(h, &token));
+    if (end == SQL_ERROR) {
+      drv.ScriptRc("SQLPutData", SQL_ERROR);
+      EXPECT_EQ(SQL_ERROR, SQLPutData(h, (SQLPOINTER) "v", 1));
+    } else {
+      drv.ScriptRc("SQLParamData", SQL_NO_DATA);
+      EXPECT_EQ(SQL_NO_DATA, SQLParamData(h, &token));
+    }
+    // Back on the rowset: positioning reaches the driver again.
+    drv.ClearLog();
+    EXPECT_EQ(SQL_SUCCESS, SQLSetPos(h, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    EXPECT_EQ(1, drv.Count("SQLSetPos"));
+  }
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, h));
+}
+
 }  // namespace
