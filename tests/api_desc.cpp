@@ -322,6 +322,12 @@ TEST_F(DescTest, OtherFieldsAndLengthOnly) {
                        : SQLGetDescField(d, 2, SQL_DESC_NAME, nullptr, 0, &len);
       EXPECT_EQ(SQL_SUCCESS, rc);
       EXPECT_EQ(mode == 'W' ? 20 : 5, len);
+      // A negative buffer length: whatever the driver answers, nothing
+      // is written into the caller's buffer.
+      std::vector<SQLWCHAR> guard(8, kWGuard);
+      rc = mode == 'W' ? SQLGetDescFieldW(d, 2, SQL_DESC_NAME, guard.data(), -40000, &len)
+                       : SQLGetDescField(d, 2, SQL_DESC_NAME, guard.data(), -40000, &len);
+      EXPECT_EQ(std::vector<SQLWCHAR>(8, kWGuard), guard);
     }
   }
 }

@@ -173,7 +173,7 @@ SQLRETURN SQLGetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
      * whole length the driver reported when it had to cut the text. */
     SQLINTEGER whole = caller_bytes(drv_out, mode);
     SQLINTEGER out = whole;
-    if (tmp != nullptr) {
+    if (tmp != nullptr && buflen >= 0) {
       SQLSMALLINT copied = 0;
       if (mode == 'W') {
         dm_StrCopyOut2_A2W((const char *)tmp, (SQLWCHAR *)value,
