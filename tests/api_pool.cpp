@@ -49,9 +49,14 @@ class PoolTest : public vuri_test::DriverFixture {
     AddDataSource(dsn2_, variant);
     TestDriver &d = Driver(variant);
     d.Reset();
+    for (int type = 0; type <= SQL_HANDLE_DESC; type++) live_base_[type] = d.LiveHandles(type);
     return d;
   }
+  // Driver handles of a type (0: all) live now that were not when
+  // Source() ran: the count is the driver library's, for the process.
+  int Live(TestDriver &d, int type) { return d.LiveHandles(type) - live_base_[type]; }
   std::string dsn_, dsn2_;
+  int live_base_[SQL_HANDLE_DESC + 1] = {};
 };
 
 // Driver connection handles the driver was asked for.
@@ -215,7 +220,7 @@ TEST_F(PoolTest, DeadCheckAndProbe) {
   ASSERT_EQ(SQL_SUCCESS, Connect(a, 'A', dsn_));
   EXPECT_EQ("select probe", d.Last("SQLExecDirect").Text("StatementText"));
   EXPECT_EQ(3, d.Count("SQLFetch") + d.Count("SQLFetchScroll"));
-  EXPECT_EQ(0, d.LiveHandles(SQL_HANDLE_STMT));
+  EXPECT_EQ(0, Live(d, SQL_HANDLE_STMT));
   EXPECT_EQ(1, d.Count("SQLConnect"));
   ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(a));
 
@@ -225,7 +230,7 @@ TEST_F(PoolTest, DeadCheckAndProbe) {
   EXPECT_EQ(0, d.Count("SQLDisconnect"));
   ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(a));
   EXPECT_EQ(1, d.Count("SQLDisconnect"));  // the dead one, replaced
-  EXPECT_EQ(1, d.LiveHandles(SQL_HANDLE_DBC));
+  EXPECT_EQ(1, Live(d, SQL_HANDLE_DBC));
   // The refilled entry serves the same keys again.
   ASSERT_EQ(SQL_SUCCESS, Connect(a, 'A', dsn_));
   EXPECT_EQ(2, d.Count("SQLConnect"));
@@ -268,7 +273,7 @@ TEST_F(PoolTest, RetryWaitRefusesWithoutDriverCall) {
     EXPECT_EQ(2, d.Count("SQLConnect"));
   }
   // Every driver handle went back with the environment.
-  EXPECT_EQ(0, d.LiveHandles(0));
+  EXPECT_EQ(0, Live(d, 0));
 }
 
 // Strict matching needs the packet size too; a reused connection gets
@@ -306,8 +311,7 @@ TEST_F(PoolTest, OptionsMatchAndReset) {
 }
 
 // SQLFreeEnv disconnects and frees the idle pooled connections and the
-// driver's environment with them, whatever the driver's disconnect
-// answers; both pooling values pool.
+// driver's environment with them; both pooling values pool.
 TEST_F(PoolTest, FreeEnvClosesPoolForEitherValue) {
   for (SQLULEN value : {SQL_CP_ONE_PER_DRIVER, SQL_CP_ONE_PER_HENV}) {
     SCOPED_TRACE(value);
@@ -324,19 +328,31 @@ TEST_F(PoolTest, FreeEnvClosesPoolForEitherValue) {
     EXPECT_EQ(1, d.Count("SQLConnect"));
     ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(a));
     ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DBC, a));
-    EXPECT_EQ(1, d.LiveHandles(SQL_HANDLE_DBC));
+    EXPECT_EQ(1, Live(d, SQL_HANDLE_DBC));
     EXPECT_EQ(0, d.Count("SQLDisconnect"));
-    // A driver that refuses the disconnect is still asked to free the
-    // connection handle, and the driver manager's records all go.
-    bool refuse = value == SQL_CP_ONE_PER_HENV;
-    if (refuse) d.ScriptRc("SQLDisconnect", SQL_ERROR);
     ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, env));
     EXPECT_EQ(1, d.Count("SQLDisconnect"));
-    EXPECT_EQ(1, DbcFrees(d));
-    if (!refuse) {
-      EXPECT_EQ(0, d.LiveHandles(0));
-    }
+    EXPECT_EQ(0, Live(d, 0));
   }
+}
+
+// A driver that refuses the disconnect of a pooled connection is still
+// asked to free the connection handle, and the environment goes.  (The
+// driver keeps what it refused: a variant no other test here counts.)
+TEST_F(PoolTest, FreeEnvAfterRefusedDisconnect) {
+  TestDriver &d = Source("narrow3dm", "CPTimeout = 60\n");
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC a = SQL_NULL_HDBC;
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, nullptr, &env));
+  ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0));
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, env, &a));
+  ASSERT_EQ(SQL_SUCCESS, Connect(a, 'A', dsn_));
+  ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(a));
+  ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DBC, a));
+  d.ScriptRc("SQLDisconnect", SQL_ERROR);
+  ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, env));
+  EXPECT_EQ(1, d.Count("SQLDisconnect"));
+  EXPECT_EQ(1, DbcFrees(d));
 }
 
 // An explicit descriptor stays with its connection across a return to
@@ -384,7 +400,7 @@ TEST_F(PoolTest, ThreadsShareOnePool) {
   EXPECT_EQ(0, failures.load());
   EXPECT_LE(d.Count("SQLConnect"), 2);
   EXPECT_EQ(0, d.Count("SQLDisconnect"));
-  EXPECT_EQ(0, d.LiveHandles(SQL_HANDLE_STMT));
+  EXPECT_EQ(0, Live(d, SQL_HANDLE_STMT));
 }
 
 }  // namespace
