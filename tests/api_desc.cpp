@@ -203,14 +203,28 @@ TEST_F(DescTest, InvalidHandles) {
   SQLHSTMT s = NewStmt(dbc);
   SQLHDESC freed = NewDesc(dbc), good = NewDesc(dbc);
   ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DESC, freed));
-  const std::vector<std::pair<const char *, SQLRETURN (*)(SQLHDESC)>> calls = {
-      {"SQLGetDescField", [](SQLHDESC h) { SQLINTEGER x; return SQLGetDescField(h, 0, SQL_DESC_COUNT, &x, 0, nullptr); }},
-      {"SQLGetDescFieldW", [](SQLHDESC h) { SQLINTEGER x; return SQLGetDescFieldW(h, 0, SQL_DESC_COUNT, &x, 0, nullptr); }},
-      {"SQLSetDescFieldA", [](SQLHDESC h) { return SQLSetDescFieldA(h, 1, SQL_DESC_NAME, (SQLPOINTER) "n", SQL_NTS); }},
-      {"SQLSetDescFieldW", [](SQLHDESC h) { return SQLSetDescFieldW(h, 1, SQL_DESC_NAME, (SQLPOINTER)L"n", SQL_NTS); }},
-      {"SQLGetDescRec", [](SQLHDESC h) { return SQLGetDescRec(h, 1, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }},
-      {"SQLGetDescRecW", [](SQLHDESC h) { return SQLGetDescRecW(h, 1, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }},
-      {"SQLSetDescRec", [](SQLHDESC h) { return SQLSetDescRec(h, 1, SQL_INTEGER, 0, 4, 0, 0, nullptr, nullptr, nullptr); }},
+  SQLINTEGER x = 0;
+  const std::vector<std::pair<const char *, std::function<SQLRETURN(SQLHDESC)>>> calls = {
+      {"SQLGetDescField",
+       [&](SQLHDESC h) { return SQLGetDescField(h, 0, SQL_DESC_COUNT, &x, 0, nullptr); }},
+      {"SQLGetDescFieldW",
+       [&](SQLHDESC h) { return SQLGetDescFieldW(h, 0, SQL_DESC_COUNT, &x, 0, nullptr); }},
+      {"SQLSetDescFieldA",
+       [](SQLHDESC h) { return SQLSetDescFieldA(h, 1, SQL_DESC_NAME, (SQLPOINTER) "n", SQL_NTS); }},
+      {"SQLSetDescFieldW",
+       [](SQLHDESC h) { return SQLSetDescFieldW(h, 1, SQL_DESC_NAME, (SQLPOINTER)L"n", SQL_NTS); }},
+      {"SQLGetDescRec",
+       [](SQLHDESC h) {
+         return SQLGetDescRec(h, 1, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr);
+       }},
+      {"SQLGetDescRecW",
+       [](SQLHDESC h) {
+         return SQLGetDescRecW(h, 1, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
+       }},
+      {"SQLSetDescRec",
+       [](SQLHDESC h) { return SQLSetDescRec(h, 1, SQL_INTEGER, 0, 4, 0, 0, nullptr, nullptr, nullptr); }},
       {"SQLFreeHandle", [](SQLHDESC h) { return SQLFreeHandle(SQL_HANDLE_DESC, h); }},
   };
   for (const auto &c : calls) {
@@ -384,8 +398,9 @@ TEST_F(DescTest, RecordsAcrossWidths) {
     EXPECT_EQ(c.size, call.Num("BufferLength"));
     // Past the last record: the driver's SQL_NO_DATA, nothing written.
     namelen = -1;
-    rc = c.mode == 'W' ? SQLGetDescRecW(d, 2, nullptr, 0, &namelen, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
-                       : SQLGetDescRec(d, 2, nullptr, 0, &namelen, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    rc = c.mode == 'W'
+             ? SQLGetDescRecW(d, 2, nullptr, 0, &namelen, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
+             : SQLGetDescRec(d, 2, nullptr, 0, &namelen, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(SQL_NO_DATA, rc);
   }
 }
@@ -448,10 +463,17 @@ TEST_F(DescTest, Odbc2DriverShells) {
   SQLWCHAR wname[8];
   const std::vector<std::pair<const char *, std::function<SQLRETURN()>>> calls = {
       {"SQLGetDescField", [&] { return SQLGetDescField(ard, 0, SQL_DESC_COUNT, &v, 0, nullptr); }},
-      {"SQLGetDescFieldW", [&] { return SQLGetDescFieldW(ard, 1, SQL_DESC_NAME, wname, sizeof wname, nullptr); }},
-      {"SQLSetDescFieldW", [&] { return SQLSetDescFieldW(ard, 1, SQL_DESC_NAME, (SQLPOINTER)L"a", SQL_NTS); }},
-      {"SQLGetDescRecW", [&] { return SQLGetDescRecW(ard, 1, wname, 8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }},
-      {"SQLSetDescRec", [&] { return SQLSetDescRec(ard, 1, SQL_INTEGER, 0, 4, 0, 0, nullptr, nullptr, nullptr); }},
+      {"SQLGetDescFieldW",
+       [&] { return SQLGetDescFieldW(ard, 1, SQL_DESC_NAME, wname, sizeof wname, nullptr); }},
+      {"SQLSetDescFieldW",
+       [&] { return SQLSetDescFieldW(ard, 1, SQL_DESC_NAME, (SQLPOINTER)L"a", SQL_NTS); }},
+      {"SQLGetDescRecW",
+       [&] {
+         return SQLGetDescRecW(ard, 1, wname, 8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
+       }},
+      {"SQLSetDescRec",
+       [&] { return SQLSetDescRec(ard, 1, SQL_INTEGER, 0, 4, 0, 0, nullptr, nullptr, nullptr); }},
       {"SQLCopyDesc", [&] { return SQLCopyDesc(ipd, ard); }},
   };
   for (const auto &c : calls) {

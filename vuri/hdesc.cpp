@@ -100,7 +100,8 @@ static bool is_string_field(SQLSMALLINT field) {
 static void *desc_proc(dm_hdesc_t *desc, int fn, bool text) {
   void *p = nullptr;
   if (desc->dhdesc != nullptr)
-    p = text ? dm_drv_proc_text(desc->hdbc, fn) : _duzavo_getproc(desc->hdbc, fn);
+    p = text ? dm_drv_proc_text(desc->hdbc, fn)
+             : _duzavo_getproc(desc->hdbc, fn);
   if (p == nullptr) PUSHSQLERR(desc, en_IM001);
   return p;
 }
@@ -180,7 +181,8 @@ SQLRETURN SQLGetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
                            (SQLSMALLINT)drv_len, &copied);
         out = (SQLINTEGER)copied * 4;
       } else {
-        SQLSMALLINT size = (SQLSMALLINT)(buflen < kMaxUnits ? buflen : kMaxUnits);
+        SQLSMALLINT size =
+            (SQLSMALLINT)(buflen < kMaxUnits ? buflen : kMaxUnits);
         dm_StrCopyOut2_W2A((const SQLWCHAR *)tmp, (char *)value, size,
                            &copied);
         out = copied;
@@ -562,7 +564,8 @@ static void each_desc(dm_hdbc_t *hdbc, F &&f) {
 
 int _duzavo_dbc_descs_in_call(dm_hdbc_t *hdbc) {
   bool inside = false;
-  each_desc(hdbc, [&](dm_hdesc_t *d) { inside = inside || dm_handle_in_call(d); });
+  each_desc(hdbc,
+            [&](dm_hdesc_t *d) { inside = inside || dm_handle_in_call(d); });
   return inside ? 1 : 0;
 }
 
