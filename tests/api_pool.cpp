@@ -310,6 +310,27 @@ TEST_F(PoolTest, OptionsMatchAndReset) {
   }
 }
 
+// An entry made with a current catalog serves only a requester that sets
+// one, and gets the requester's catalog before it is handed over.
+TEST_F(PoolTest, CurrentCatalogMatchAndReset) {
+  TestDriver &d = Source("narrow3", "CPTimeout = 60\n");
+  AppHandles app;
+  SQLHENV env = app.Env();
+  SQLHDBC a = app.Dbc(env), b = app.Dbc(env), c = app.Dbc(env);
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(a, SQL_ATTR_CURRENT_CATALOG, (SQLPOINTER) "db1", SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, Connect(a, 'A', dsn_));
+  ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(a));
+  ASSERT_EQ(SQL_SUCCESS, Connect(b, 'A', dsn_));
+  EXPECT_EQ(2, d.Count("SQLConnect"));
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(c, SQL_ATTR_CURRENT_CATALOG, (SQLPOINTER) "db2", SQL_NTS));
+  d.ClearLog();
+  ASSERT_EQ(SQL_SUCCESS, Connect(c, 'A', dsn_));
+  EXPECT_EQ(0, d.Count("SQLConnect"));
+  DriverCall set = d.Last("SQLSetConnectAttr");
+  EXPECT_EQ(SQL_ATTR_CURRENT_CATALOG, set.Num("Attribute"));
+  EXPECT_EQ("db2", set.Text("Value"));
+}
+
 // SQLFreeEnv disconnects and frees the idle pooled connections and the
 // driver's environment with them; both pooling values pool.
 TEST_F(PoolTest, FreeEnvClosesPoolForEitherValue) {
