@@ -8,7 +8,9 @@
 #include <locale.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sql.h>
@@ -384,6 +386,42 @@ TEST_F(DataExecTest, SetPosSequenceFromBulkAdd) {
     EXPECT_EQ(SQL_SUCCESS, SQLSetPos(h, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE));
     EXPECT_EQ(1, drv.Count("SQLSetPos"));
   }
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, h));
+}
+
+// SQLCancel from another thread while SQLPutData is inside the driver
+// leaves the state to the running call; that call's error ends the
+// sequence, and the application's wide value is given back.
+TEST_F(DataExecTest, CancelThreadDuringPutData) {
+  StmtWorld &w = World("narrow3", "");
+  TestDriver &drv = *drv_;
+  SQLHSTMT h = w.Stmt();
+  std::vector<SQLWCHAR> wide = WideZ(kNonAscii);
+  const std::vector<SQLWCHAR> before = wide;
+  SQLLEN wind = SQL_NTS, dae = SQL_DATA_AT_EXEC;
+  char tok[4];
+  ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, wide.data(),
+                                          (SQLLEN)(wide.size() * sizeof(SQLWCHAR)), &wind));
+  ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, tok, 0, &dae));
+  ASSERT_EQ(SQL_SUCCESS, SQLPrepare(h, (SQLCHAR *)"insert into t values (?, ?)", SQL_NTS));
+  ASSERT_EQ(SQL_NEED_DATA, SQLExecute(h));
+  SQLPOINTER token = nullptr;
+  ASSERT_EQ(SQL_NEED_DATA, SQLParamData(h, &token));
+  drv.GateArm("SQLPutData");
+  std::atomic<SQLRETURN> put_rc{SQL_SUCCESS};
+  std::thread t([&] { put_rc = SQLPutData(h, (SQLPOINTER) "z", 1); });
+  ASSERT_TRUE(drv.GateWaitEntered());
+  EXPECT_EQ(SQL_ERROR, SQLParamData(h, &token)) << "a second call on a busy statement";
+  EXPECT_EQ(SQL_SUCCESS, SQLCancel(h));
+  t.join();
+  EXPECT_EQ(SQL_ERROR, put_rc.load());
+  // The refusal of the second call is on top of the driver's record.
+  EXPECT_EQ((std::vector<std::string>{"S1010", "HY008"}), States(h));
+  EXPECT_EQ(before, wide);
+  EXPECT_EQ(SQL_NTS, wind);
+  // Back in STMT_PREPARED: the statement executes again.
+  EXPECT_EQ(SQL_NEED_DATA, SQLExecute(h));
+  EXPECT_EQ(SQL_SUCCESS, SQLCancel(h));
   EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, h));
 }
 
