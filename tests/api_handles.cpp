@@ -407,6 +407,7 @@ const char *const kHidden[] = {
     "SQLTables_Internal", "_duzavo_cata_state_ok",
     "SQLFetch_Internal", "_duzavo_ExtendedFetch", "_duzavo_NumResultCols",
     "SQLGetData_Internal", "_duzavo_map_sql_type",
+    "SQLParamData_Internal", "SQLPutData_Internal", "SQLDescribeParam_Internal",
 };
 
 TEST(ExportTest, BuiltEntriesExportedInternalsHidden) {
