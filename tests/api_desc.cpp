@@ -555,3 +555,35 @@ TEST_F(DescTest, DisconnectReleasesDriverDescriptors) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a statement attribute call is making an explicit descriptor the
+// statement's row descriptor, the descriptor cannot be freed: the slot is
+// filled only after the driver answered, and a free in between would
+// leave it naming a freed record.
+TEST_F(DescTest, SetAsRowDescriptorThreadPinsTheDescriptor) {
+  SQLHDBC dbc = Connected("narrow3");
+  TestDriver &drv = Driver("narrow3");
+  SQLHSTMT s = NewStmt(dbc);
+  SQLHDESC d = NewDesc(dbc);
+  SQLHDESC implicit_ard = StmtDesc(s, SQL_ATTR_APP_ROW_DESC);
+
+  drv.GateArm("SQLSetStmtAttr");
+  std::atomic<SQLRETURN> set{SQL_INVALID_HANDLE};
+  std::thread t([&] { set = SQLSetStmtAttr(s, SQL_ATTR_APP_ROW_DESC, d, 0); });
+  ASSERT_TRUE(drv.GateWaitEntered());
+  EXPECT_EQ(SQL_ERROR, SQLFreeHandle(SQL_HANDLE_DESC, d));
+  EXPECT_EQ(States{"S1010"}, DiagStates(SQL_HANDLE_DESC, d));
+  drv.GateRelease();
+  t.join();
+  EXPECT_EQ(SQL_SUCCESS, set.load());
+  EXPECT_EQ(d, StmtDesc(s, SQL_ATTR_APP_ROW_DESC));
+
+  // Once the call is over the free goes ahead and the statement is back
+  // on its implicit descriptor.
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DESC, d));
+  EXPECT_EQ(implicit_ard, StmtDesc(s, SQL_ATTR_APP_ROW_DESC));
+}
+
+}  // namespace

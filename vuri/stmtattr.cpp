@@ -426,6 +426,11 @@ static SQLRETURN set_app_desc(dm_hstmt_t *stmt, SQLINTEGER attr,
     else
       drv_handle = explicit_desc->dhdesc;
   }
+  /* The explicit descriptor is pinned until it is stored in the slot
+   * (every free refuses a descriptor with a call in progress), so a
+   * free from another thread cannot slip in between the check and the
+   * store and leave the slot pointing at a freed record. */
+  if (refuse == 0 && explicit_desc != nullptr) explicit_desc->unlocked_calls++;
   DM_UNLOCK();
   if (refuse != 0) {
     PUSHSQLERR(stmt, refuse);
@@ -433,11 +438,11 @@ static SQLRETURN set_app_desc(dm_hstmt_t *stmt, SQLINTEGER attr,
   }
 
   SQLRETURN rc = drv_set_attr(stmt, attr, drv_handle, len);
-  if (!SQL_SUCCEEDED(rc)) return SQL_ERROR;
   DM_LOCK();
-  stmt->desc[slot] = explicit_desc;
+  if (SQL_SUCCEEDED(rc)) stmt->desc[slot] = explicit_desc;
+  if (explicit_desc != nullptr) explicit_desc->unlocked_calls--;
   DM_UNLOCK();
-  return SQL_SUCCESS;
+  return SQL_SUCCEEDED(rc) ? SQL_SUCCESS : SQL_ERROR;
 }
 
 /*
