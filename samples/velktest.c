@@ -104,8 +104,8 @@ static int ODBC_Errors(const char *where);
 ** Reading input.
 **
 ** read_line() reads one line of at most size-1 bytes into buf and removes
-** its newline; every other character, a carriage return too, stays in the
-** line.  A last line without a newline is kept whole.  A line that does not fit is read to its end and
+** its newline (and a carriage return before it).  A last line without a
+** newline is kept whole.  A line that does not fit is read to its end and
 ** refused with a message: running the part that fitted could run a
 ** statement cut short (a DELETE without its WHERE).  Standard output is
 ** flushed first, so that a prompt shows on a pipe too.
@@ -129,7 +129,11 @@ static int read_line(char *buf, size_t size) {
       fprintf(stderr, "Input line longer than %d bytes ignored.\n", (int)(size - 1));
       return LINE_LONG;
     }
+    if (c == EOF) return LINE_OK;
+  } else {
+    return LINE_OK;
   }
+  if (n > 0 && buf[n - 1] == '\r') buf[--n] = '\0';
   return LINE_OK;
 }
 

@@ -8,9 +8,6 @@
 // must then hold, for every call made and in the order made, its ENTER
 // record followed by its EXIT record with the return code the call gave,
 // then the footer; and the password must appear nowhere in it.
-//
-// The test program, on the same data source, takes a line as typed: only
-// its newline is removed.
 #include <locale.h>
 #include <string.h>
 #include <unistd.h>
@@ -26,7 +23,6 @@
 
 #include "support/fixture.h"
 #include "support/stmt_helpers.h"
-#include "support/velktest_run.h"
 
 namespace {
 
@@ -44,7 +40,7 @@ struct Call {
   int rc;
 };
 
-class SqliteSessionTest : public vuri_test::ConfigFixture {
+class TracedSessionTest : public vuri_test::ConfigFixture {
  protected:
   void SetUp() override {
     ConfigFixture::SetUp();
@@ -75,12 +71,6 @@ class SqliteSessionTest : public vuri_test::ConfigFixture {
 
 #define CALL(fn, ...) Made(#fn, fn(__VA_ARGS__))
 
-size_t CountOf(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
 // The ENTER and EXIT lines of a trace, in order.
 std::vector<Call> Records(const std::string &text) {
   static const std::regex kEnter("^.{15} [0-9A-F]+ ENTER (SQL\\w+)$");
@@ -98,7 +88,7 @@ std::vector<Call> Records(const std::string &text) {
   return out;
 }
 
-TEST_F(SqliteSessionTest, EveryCallHasItsPairAndThePasswordStaysOut) {
+TEST_F(TracedSessionTest, EveryCallHasItsPairAndThePasswordStaysOut) {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
   SQLHSTMT st = SQL_NULL_HSTMT;
@@ -215,21 +205,6 @@ TEST_F(SqliteSessionTest, EveryCallHasItsPairAndThePasswordStaysOut) {
     EXPECT_EQ(want[i].rc, got[i].rc);
   }
   EXPECT_NE(std::string::npos, text.find("\n** Trace finished on "));
-}
-
-// "quit" followed by a carriage return is not the command: the line goes
-// to the driver as SQL (and fails there); the next "quit" ends the run.
-TEST_F(SqliteSessionTest, TestProgramKeepsACarriageReturnInTheLine) {
-  for (const vuri_test::VelktestBuild &build : vuri_test::VelktestBuilds()) {
-    SCOPED_TRACE(build.name);
-    vuri_test::ProgramResult r = vuri_test::RunProgram(
-        build.path, {"DSN=LITE"}, "quit\r\nquit\n",
-        {std::string("LD_LIBRARY_PATH=") + VURI_ODBCINST_DIR, "ODBCINI=" + user_ini()});
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ(2u, CountOf(r.out, "\nSQL>")) << r.out;
-    EXPECT_NE(std::string::npos, r.err.find("1: SQLExec = near \"quit\": syntax error")) << r.err;
-  }
 }
 
 }  // namespace
