@@ -24,19 +24,11 @@ const sqlerrmsg_t sqlerrmsg_tab[en_sqlstate_end + 1] = {
 
 const char *const sqlerrhd = "[Vuri][Driver Manager]";
 
-/*
- * Without memory (for the record, or for the copy of its own message) the
- * push gives an empty list: the handle then holds no records, and the
- * older ones, no longer reachable, are freed here.
- */
 dm_err_t *_duzavo_pushsqlerr(dm_err_t *herr, int code, const char *msg) {
   char *copy = nullptr;
   if (msg != nullptr) {
     copy = strdup(msg);
-    if (copy == nullptr) {
-      _duzavo_freesqlerrlist(herr);
-      return nullptr;
-    }
+    if (copy == nullptr) return herr;
   }
   if (herr != nullptr && herr->position + 1 >= DM_MAX_ERR_RECORDS) {
     /* Full: the newest slot shows the last error posted. */
@@ -47,9 +39,9 @@ dm_err_t *_duzavo_pushsqlerr(dm_err_t *herr, int code, const char *msg) {
   }
   dm_err_t *rec = new (std::nothrow) dm_err_t;
   if (rec == nullptr) {
+    /* Keep what the handle already holds rather than lose it all. */
     free(copy);
-    _duzavo_freesqlerrlist(herr);
-    return nullptr;
+    return herr;
   }
   rec->code = code;
   rec->position = herr != nullptr ? herr->position + 1 : 0;

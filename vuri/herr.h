@@ -176,8 +176,7 @@ extern "C" {
 /* Pushes a record onto the list whose newest record is herr (NULL: empty)
  * and returns the new newest record.  The message, when given, is copied.
  * A full list (64 records) keeps its length: its newest record takes the
- * new code and message.  Without memory the whole list is freed and NULL
- * returned, so the handle holds no records afterwards. */
+ * new code and message.  Without memory the list is returned unchanged. */
 dm_err_t *_duzavo_pushsqlerr(dm_err_t *herr, int code, const char *msg);
 /* Frees the newest record; returns the next older (NULL when none). */
 dm_err_t *_duzavo_popsqlerr(dm_err_t *herr);
