@@ -23,6 +23,7 @@
 
 #include "support/fixture.h"
 #include "support/stmt_helpers.h"
+#include "support/velktest_run.h"
 
 namespace {
 
@@ -205,6 +206,23 @@ TEST_F(TracedSessionTest, EveryCallHasItsPairAndThePasswordStaysOut) {
     EXPECT_EQ(want[i].rc, got[i].rc);
   }
   EXPECT_NE(std::string::npos, text.find("\n** Trace finished on "));
+}
+
+// A line typed on a terminal that sends "\r\n" is the same command: the
+// test program removes the newline and a carriage return before it, so
+// "quit" ends the run at the first prompt.
+TEST_F(TracedSessionTest, TestProgramTakesACarriageReturnBeforeTheNewline) {
+  for (const vuri_test::VelktestBuild &build : vuri_test::VelktestBuilds()) {
+    SCOPED_TRACE(build.name);
+    vuri_test::ProgramResult r = vuri_test::RunProgram(
+        build.path, {"DSN=LITE"}, "quit\r\nselect 1\n",
+        {std::string("LD_LIBRARY_PATH=") + VURI_ODBCINST_DIR, "ODBCINI=" + user_ini()});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(std::string::npos, r.out.find("\nSQL>", r.out.find("SQL>") + 1)) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Have a nice day.")) << r.out;
+    EXPECT_EQ("", r.err);
+  }
 }
 
 }  // namespace
