@@ -162,7 +162,9 @@ TEST_F(StmtAttrTest, AttributeTable) {
                        : SQLGetStmtAttr(s, r.attr, &got, 0, nullptr);
       EXPECT_EQ(r.get_rc, rc);
       EXPECT_EQ(r.get_state, FirstState(s));
-      if (r.read != NONE) EXPECT_EQ(r.read, got);
+      if (r.read != NONE) {
+        EXPECT_EQ(r.read, got);
+      }
     }
     EXPECT_EQ(Expand(r.driver), DriverSaw(drv));
   }
@@ -223,7 +225,9 @@ TEST_F(StmtAttrTest, BufferLengthsHonoured) {
     memset(buf, 0xEE, sizeof buf);
     SQLINTEGER len = 0;
     EXPECT_EQ(c.rc, SQLGetStmtAttr(s, c.attr, buf, c.buflen, &len));
-    if (c.rc == SQL_ERROR) EXPECT_EQ("S1090", FirstState(s));
+    if (c.rc == SQL_ERROR) {
+      EXPECT_EQ("S1090", FirstState(s));
+    }
     size_t changed = 0;
     for (size_t i = 0; i < sizeof buf; i++)
       if (buf[i] != 0xEE) changed = i + 1;
