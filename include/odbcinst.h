@@ -228,7 +228,7 @@ BOOL INSTAPI ConfigDriverW(HWND hwndParent, WORD fRequest,
                            LPCWSTR lpszDriver, LPCWSTR lpszArgs,
                            LPWSTR lpszMsg, WORD cbMsgMax, WORD *pcbMsgOut);
 
-/* ---- Functions of this system (Part 1.104) ---- */
+/* ---- Functions of this installer beyond the standard ---- */
 
 /* Keyword values of odbc.ini: size in bytes (wide: in characters); the
  * length pointer may be NULL. */
