@@ -149,14 +149,14 @@ SQLRETURN _duzavo_finish_disconnect(dm_hdbc_t *hdbc, int with_driver);
 void _duzavo_dsn_flags(const char *dsn, SQLSMALLINT *thread_safe,
                        SQLSMALLINT *unload_safe);
 
-/* ---- Hooks of other modules (weak defaults in conn_hooks.cpp) ---------- */
+/* ---- Functions of other modules that connecting calls ------------------ */
 
 /* The data source's trace keys for a connect (a terminated narrow or
- * UTF-8 name): _duzavo_con_settracing of connopt.h.  SQL_SUCCESS, or
+ * UTF-8 name), in traceswitch.cpp: _duzavo_con_settracing of connopt.h.  SQL_SUCCESS, or
  * SQL_ERROR to end the connect. */
 SQLRETURN _duzavo_trace_dsn_switch(const char *dsn);
 
-/* Connection pooling (pool.cpp).  The defaults pool nothing.
+/* Connection pooling (pool.cpp).
  * _duzavo_pool_get_conn: 0 or 1 when the connection now holds a pooled
  * driver connection; -1 when not served, with the matched entry attached
  * (cp_pdbc) when one was found: idle (cp_in_use 0) when it is in its

@@ -544,10 +544,8 @@ inline bool dm_widths_differ(const dm_drvenv_t *de, char mode) {
 }
 
 /* ------------------------------------------------------------------------
- * Bodies and hooks.  Definitions marked (stub) are weak placeholders in
- * vuri/alloc_stubs.cpp, vuri/stmt_hooks.cpp and vuri/env_hooks.cpp; the
- * module that owns the function defines it in its own file, which then
- * takes precedence.
+ * Bodies and hooks shared between modules; each names the module that
+ * defines it.
  * --------------------------------------------------------------------- */
 extern "C" {
 
@@ -563,22 +561,22 @@ SQLRETURN SQLGetEnvAttr_Internal(dm_henv_t *env, SQLINTEGER attr,
                                  SQLPOINTER value, SQLINTEGER buflen,
                                  SQLINTEGER *plen);
 
-/* Tracing switches at the first and the last environment (stub). */
+/* Tracing switches at the first and the last environment (env_hooks.cpp). */
 void _duzavo_env_settracing(dm_henv_t *env);
 void _duzavo_env_stoptracing(void);
 
-/* Connection constructor, run under the lock (stub). */
+/* Connection constructor, run under the lock (hdbc.cpp). */
 SQLRETURN SQLAllocConnect_Internal(dm_henv_t *env, SQLHDBC *phdbc);
 /* Statement constructor, run under the lock (hstmt.cpp). */
 SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt);
-/* Descriptor branch of SQLAllocHandle, run under the lock (stub). */
+/* Descriptor branch of SQLAllocHandle, run under the lock (hdesc.cpp). */
 SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc);
 /* SQLFreeHandle for a connection, statement, descriptor: each a full
- * entry of its own, taking the lock itself (stub). */
+ * entry of its own, taking the lock itself (hdbc.cpp, hstmt.cpp, hdesc.cpp). */
 SQLRETURN _SQLFreeHandle_DBC(SQLSMALLINT type, SQLHANDLE handle);
 SQLRETURN _SQLFreeHandle_STMT(SQLSMALLINT type, SQLHANDLE handle);
 SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle);
-/* Disconnects and frees an idle pool entry (stub). */
+/* Disconnects and frees an idle pool entry (pool.cpp). */
 void _duzavo_pool_drop_conn(dm_hdbc_t *entry, dm_hdbc_t *prev);
 
 /* Statement entry hooks (convert.cpp): free the conversion slots; widen
