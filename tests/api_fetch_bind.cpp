@@ -27,14 +27,14 @@ using vuri_test::Utf8;
 const char *kName = "Gr\xC3\xB6\xC3\x9F" "e";  // 5 characters, 7 bytes
 // Three rows: a non-ASCII text, a text too long for the elements below
 // (17 characters), NULL; then a fourth row for the next rowset.
-const char *kSpec =
+const char *kScript =
     "col a VARCHAR 40\n"
     "row \"Gr\\xC3\\xB6\\xC3\\x9F" "e\"\nrow abcdefghijklmnopq\nrow NULL\nrow last\n";
 const unsigned char kFill = 0x5A;
 
 class BindTest : public vuri_test::ResultFixture {
  protected:
-  SQLHSTMT Stmt(const std::string &variant, const char *spec = kSpec) { return World(variant, spec).Stmt(); }
+  SQLHSTMT Stmt(const std::string &variant, const char *script_text = kScript) { return World(variant, script_text).Stmt(); }
 };
 
 // The text of one element: wide (UTF-8 of its characters) or narrow.

@@ -27,7 +27,7 @@ using vuri_test::Utf8;
 
 // Column 1 "Größe" (5 characters, 7 bytes), column 2 NULL, column 3 a
 // text of 30 ASCII characters, column 4 a date.
-const char *kSpec =
+const char *kScript =
     "col a VARCHAR 40\ncol b VARCHAR 10\ncol c VARCHAR 40\ncol d TYPE_DATE\n"
     "row \"Gr\\xC3\\xB6\\xC3\\x9F" "e\" | NULL | abcdefghijklmnopqrstuvwxyz0123 | 2024-02-29\n";
 const char *kName = "Gr\xC3\xB6\xC3\x9F" "e";
@@ -35,8 +35,8 @@ const int kGuard = 16;
 
 class GetDataTest : public vuri_test::ResultFixture {
  protected:
-  // A statement on the variant with kSpec executed and its row fetched.
-  SQLHSTMT Fetched(const std::string &variant) { return Executed(variant, kSpec, SQL_OV_ODBC3, true); }
+  // A statement on the variant with kScript executed and its row fetched.
+  SQLHSTMT Fetched(const std::string &variant) { return Executed(variant, kScript, SQL_OV_ODBC3, true); }
 };
 
 // A buffer of n bytes followed by guard bytes no call may touch.

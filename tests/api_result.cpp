@@ -99,10 +99,10 @@ TEST_F(ResultTest, DescribeColNameWidthTable) {
       {"unicode3", 'A', 6, SQL_SUCCESS, "Gr\xC3\xB6", 7, "SQLDescribeColW"},
       {"unicode3", 'A', 1, SQL_SUCCESS_WITH_INFO, "", 5, "SQLDescribeColW"},
   };
-  std::string spec = std::string("col ") + kName + " VARCHAR 10\nrow x\n";
+  std::string script_text = std::string("col ") + kName + " VARCHAR 10\nrow x\n";
   for (const Row &r : rows) {
     SCOPED_TRACE(std::string(r.variant) + " " + r.mode + " " + std::to_string(r.size));
-    SQLHSTMT h = Executed(r.variant, spec);
+    SQLHSTMT h = Executed(r.variant, script_text);
     TextBuf buf(r.mode, r.size);
     SQLSMALLINT len = -1, type = 0, digits = -1, nullable = -1;
     SQLULEN size = 0;
@@ -321,10 +321,10 @@ TEST_F(ResultTest, ColumnAttributeTextWidthTable) {
       // Cut by the driver: its length, in bytes of wide text.
       {"narrow3", 'W', kV3, 20, 5, "Gr\xC3\xB6", 28},
   };
-  std::string spec = std::string("col ") + kName + " VARCHAR 10\n";
+  std::string script_text = std::string("col ") + kName + " VARCHAR 10\n";
   for (const Row &r : rows) {
     SCOPED_TRACE(std::string(r.variant) + " " + r.mode + (r.fn == kV2 ? " SQLColAttributes" : " SQLColAttribute"));
-    SQLHSTMT h = Executed(r.variant, spec);
+    SQLHSTMT h = Executed(r.variant, script_text);
     int unit = r.mode == 'W' ? sizeof(SQLWCHAR) : 1;
     TextBuf buf(r.mode, r.bytes / unit);
     SQLSMALLINT len = -1;

@@ -139,7 +139,7 @@ std::vector<Scenario> DriverScenarios() {
     forty_dash += std::string("---") + (i < 32 ? "+" : "");
     forty_vals += (n + "   ").substr(0, 3) + sep;
   }
-  // Column spec, name and the width it is shown with.
+  // Column description, name and the width it is shown with.
   const struct {
     const char *col;
     size_t width;

@@ -655,7 +655,7 @@ TEST(TestDriver, Odbc2VariantWorksThroughTheOldCalls) {
   EXPECT_EQ(SQL_COMMIT, d.Last("SQLTransact").Num("CompletionType"));
 }
 
-TEST(TestDriver, RejectsABadResultSpec) {
+TEST(TestDriver, RejectsABadResultScript) {
   TestDriver d("narrow3");
   std::string error;
   EXPECT_FALSE(d.TrySetResult("q", "col a INTEGER\nrow 1 | 2\n", &error));

@@ -71,7 +71,7 @@ int vtd_push_diag(void *handle, const char *sqlstate, int native, const char *me
 /* --- Result sets ---------------------------------------------------------
  * Scripts the results of an SQL text (exact match), of a catalog function
  * (key "@SQLTables", "@SQLColumns", ..., "@SQLGetTypeInfo") or the default
- * for every other text (key "*").  spec NULL removes the key.  The spec is
+ * for every other text (key "*").  script_text NULL removes the key.  The script is
  * a list of lines:
  *   col NAME TYPE [SIZE [DIGITS]] [null|notnull]
  *   row V1 | V2 | ...       (NULL, or "quoted text" with C escapes;
@@ -81,7 +81,7 @@ int vtd_push_diag(void *handle, const char *sqlstate, int native, const char *me
  *   next                    (a further result, for SQLMoreResults)
  * TYPE is an SQL type name without SQL_ (VARCHAR, INTEGER, TYPE_DATE, ...)
  * or a number.  Returns 0, or -1 with the reason in vtd_last_error(). */
-int vtd_set_result(const char *key, const char *spec);
+int vtd_set_result(const char *key, const char *script_text);
 int vtd_last_error(char *buf, int size);
 
 /* --- Scripted outputs ----------------------------------------------------

@@ -568,17 +568,17 @@ int vtd_push_diag(void *handle, const char *sqlstate, int native, const char *me
   return 0;
 }
 
-int vtd_set_result(const char *key, const char *spec) {
+int vtd_set_result(const char *key, const char *script_text) {
   if (key == nullptr) return -1;
   State &st = S();
   std::lock_guard<std::mutex> g(st.mu);
-  if (spec == nullptr) {
+  if (script_text == nullptr) {
     st.results.erase(key);
     return 0;
   }
   Script script;
   std::string err;
-  if (!ParseScript(spec, &script, &err)) {
+  if (!ParseScript(script_text, &script, &err)) {
     st.last_error = err;
     return -1;
   }

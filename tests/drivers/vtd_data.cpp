@@ -92,7 +92,7 @@ bool IsWideType(SQLSMALLINT t) {
 }
 
 // ---------------------------------------------------------------------
-// The result spec.
+// The result script.
 
 static std::string Trim(const std::string &s) {
   size_t b = 0, e = s.size();
@@ -175,15 +175,15 @@ static bool SplitValues(const std::string &text, std::vector<Value> *out, std::s
   return true;
 }
 
-bool ParseScript(const std::string &spec, Script *out, std::string *err) {
+bool ParseScript(const std::string &script_text, Script *out, std::string *err) {
   Script script;
   script.results.emplace_back();
   size_t pos = 0;
   int lineno = 0;
-  while (pos <= spec.size()) {
-    size_t nl = spec.find('\n', pos);
-    std::string line = Trim(spec.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-    pos = nl == std::string::npos ? spec.size() + 1 : nl + 1;
+  while (pos <= script_text.size()) {
+    size_t nl = script_text.find('\n', pos);
+    std::string line = Trim(script_text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+    pos = nl == std::string::npos ? script_text.size() + 1 : nl + 1;
     lineno++;
     if (line.empty() || line[0] == '#') continue;
     size_t sp = line.find_first_of(" \t");

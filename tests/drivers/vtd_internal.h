@@ -79,8 +79,8 @@ struct Script {
   std::map<int, std::string> outputs;   // output parameter values
 };
 
-// Parses a result spec (see vtd.h); false with *err set on a bad spec.
-bool ParseScript(const std::string &spec, Script *out, std::string *err);
+// Parses a result script (see vtd.h); false with *err set on a bad script.
+bool ParseScript(const std::string &script_text, Script *out, std::string *err);
 // SQL type code of a type name ("VARCHAR", "TYPE_DATE") or number.
 bool SqlTypeFromName(const std::string &name, SQLSMALLINT *type);
 bool IsBinaryType(SQLSMALLINT sql_type);

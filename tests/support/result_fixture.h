@@ -35,23 +35,23 @@ class ResultFixture : public DriverFixture {
   }
 
   // A world connected to the variant for an application of the version,
-  // the variant's driver reset and scripted with spec for kQuery; drv_
+  // the variant's driver reset and scripted with script_text for kQuery; drv_
   // is that driver.
-  StmtWorld &World(const std::string &variant, const std::string &spec,
+  StmtWorld &World(const std::string &variant, const std::string &script_text,
                    SQLINTEGER version = SQL_OV_ODBC3) {
     std::string dsn = "DS_" + variant;
     AddDataSource(dsn, variant);
     drv_ = &Driver(variant);
     drv_->Reset();
-    drv_->SetResult(kQuery, spec);
+    drv_->SetResult(kQuery, script_text);
     worlds_.emplace_back(new StmtWorld(dsn, version));
     return *worlds_.back();
   }
   // A statement of such a world with kQuery executed (and its first row
   // fetched when fetch is set); the driver's log is cleared.
-  SQLHSTMT Executed(const std::string &variant, const std::string &spec,
+  SQLHSTMT Executed(const std::string &variant, const std::string &script_text,
                     SQLINTEGER version = SQL_OV_ODBC3, bool fetch = false) {
-    SQLHSTMT h = World(variant, spec, version).Stmt();
+    SQLHSTMT h = World(variant, script_text, version).Stmt();
     EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
     if (fetch) {
       EXPECT_EQ(SQL_SUCCESS, SQLFetch(h));

@@ -205,18 +205,18 @@ void TestDriver::PushDiag(void *handle, const std::string &state, int native, co
   EXPECT_EQ(0, rc) << "vtd_push_diag on a handle the driver does not know";
 }
 
-bool TestDriver::TrySetResult(const std::string &key, const std::string &spec, std::string *error) {
+bool TestDriver::TrySetResult(const std::string &key, const std::string &script_text, std::string *error) {
   if (lib_ == nullptr) return false;
-  if (api_->set_result(key.c_str(), spec.c_str()) == 0) return true;
+  if (api_->set_result(key.c_str(), script_text.c_str()) == 0) return true;
   char buf[512];
   api_->last_error(buf, sizeof buf);
   if (error != nullptr) *error = buf;
   return false;
 }
 
-void TestDriver::SetResult(const std::string &key, const std::string &spec) {
+void TestDriver::SetResult(const std::string &key, const std::string &script_text) {
   std::string error;
-  EXPECT_TRUE(TrySetResult(key, spec, &error)) << "bad result spec for " << key << ": " << error;
+  EXPECT_TRUE(TrySetResult(key, script_text, &error)) << "bad result script for " << key << ": " << error;
 }
 
 void TestDriver::SetOutput(const std::string &func, const std::string &text) {

@@ -70,9 +70,9 @@ class TestDriver {
   void ScriptRc(const std::string &func, SQLRETURN rc, int times = 1);
   // handle NULL: the next call that fails or warns gets the record.
   void PushDiag(void *handle, const std::string &state, int native, const std::string &message);
-  // Fails the test when the spec does not parse.
-  void SetResult(const std::string &key, const std::string &spec);
-  bool TrySetResult(const std::string &key, const std::string &spec, std::string *error);
+  // Fails the test when the script does not parse.
+  void SetResult(const std::string &key, const std::string &script_text);
+  bool TrySetResult(const std::string &key, const std::string &script_text, std::string *error);
   void SetOutput(const std::string &func, const std::string &text);
   void SetInfoText(int info_type, const std::string &text);
   void SetInfoInt(int info_type, unsigned long value, int size);

@@ -15,7 +15,7 @@
 **   diag STATE NATIVE TEXT    vtd_push_diag for the next failing call
 **   output FUNC TEXT          vtd_set_output
 **   info TYPE TEXT            vtd_set_info_text
-**   result KEY                vtd_set_result: the spec lines follow, up
+**   result KEY                vtd_set_result: the script lines follow, up
 **   ...                       to a line "end"; KEY is the rest of the line
 ** A line that cannot be applied is reported on standard error, where the
 ** test sees it.
@@ -70,33 +70,33 @@ static void apply_script(const char *path) {
       int type = atoi(word(&rest));
       vtd_set_info_text(type, rest);
     } else if (strcmp(cmd, "result") == 0) {
-      /* The key is the rest of the line; the spec runs up to "end". */
+      /* The key is the rest of the line; the script runs up to "end". */
       char key[LINE_MAX_LEN], why[256];
       size_t len = 0, cap = 1024;
-      char *spec = malloc(cap);
+      char *script_text = malloc(cap);
       snprintf(key, sizeof(key), "%s", rest);
-      spec[0] = '\0';
-      while (spec != NULL && fgets(line, sizeof(line), f) != NULL) {
+      script_text[0] = '\0';
+      while (script_text != NULL && fgets(line, sizeof(line), f) != NULL) {
         size_t n;
         chop(line);
         if (strcmp(line, "end") == 0) break;
         n = strlen(line);
         if (len + n + 2 > cap) {
-          char *bigger = realloc(spec, cap = 2 * (len + n + 2));
+          char *bigger = realloc(script_text, cap = 2 * (len + n + 2));
           if (bigger == NULL) break;
-          spec = bigger;
+          script_text = bigger;
         }
-        memcpy(spec + len, line, n);
+        memcpy(script_text + len, line, n);
         len += n;
-        spec[len++] = '\n';
-        spec[len] = '\0';
+        script_text[len++] = '\n';
+        script_text[len] = '\0';
       }
-      if (spec == NULL || vtd_set_result(key, spec) != 0) {
+      if (script_text == NULL || vtd_set_result(key, script_text) != 0) {
         why[0] = '\0';
         vtd_last_error(why, sizeof(why));
         fprintf(stderr, "velktest_vtd: result %s: %s\n", key, why);
       }
-      free(spec);
+      free(script_text);
     } else {
       fprintf(stderr, "velktest_vtd: unknown script line: %s\n", cmd);
     }
