@@ -216,7 +216,7 @@ TEST_F(TracedSessionTest, TestProgramTakesACarriageReturnBeforeTheNewline) {
     SCOPED_TRACE(build.name);
     vuri_test::ProgramResult r = vuri_test::RunProgram(
         build.path, {"DSN=LITE"}, "quit\r\nselect 1\n",
-        {std::string("LD_LIBRARY_PATH=") + VURI_ODBCINST_DIR, "ODBCINI=" + user_ini()});
+        {"ODBCINI=" + user_ini()});
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(std::string::npos, r.out.find("\nSQL>", r.out.find("SQL>") + 1)) << r.out;

@@ -1,7 +1,7 @@
 // api_connect_sqlite.cpp - the real SQLite ODBC driver, registered in the
 // fixture's odbcinst.ini and named by data sources whose "Database" it
-// reads through our installer (libodbcinst.so.2 on LD_LIBRARY_PATH is our
-// libredudeda.so): connect, SQLNativeSql, disconnect and reconnect from
+// reads through our installer (the driver loads libodbcinst.so.2, which is
+// the driver manager's private library): connect, SQLNativeSql, disconnect and reconnect from
 // narrow and wide callers, and a database that cannot be opened, whose
 // record comes from the driver itself.
 #include <unistd.h>

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "odbcinst.h"
 #include "support/fixture.h"
+#include "support/instlib_check.h"
 
 // The installer's error stack, read the way drivers read it.
 extern "C" short numerrors;
@@ -363,6 +365,35 @@ TEST_F(InstallerTest, ConcurrentReadersAllSeeTheirValue) {
   for (int t = 0; t < 4; t++) EXPECT_EQ(good[t], 200);
 }
 
+// A driver loads the installer by the name libodbcinst.so.2 and gets the
+// driver manager's private library beside libvuri.so, which shares the
+// application's installer.  Loaded by another road before the driver
+// manager has bound it, the library fails every call; the driver manager
+// then binds that same library.
+TEST_F(InstallerTest, DriversGetTheApplicationsInstallerAsLibodbcinst) {
+  const std::string path = VURI_BUILD_DIR "/vuri/libodbcinst.so.2";
+  EXPECT_EQ(nullptr, dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NOLOAD));
+  void *early = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, early) << dlerror();
+  auto get_string = reinterpret_cast<int (*)(LPCSTR, LPCSTR, LPCSTR, LPSTR, int, LPCSTR)>(
+      dlsym(early, "SQLGetPrivateProfileString"));
+  auto get_mode = reinterpret_cast<BOOL (*)(UWORD *)>(dlsym(early, "SQLGetConfigMode"));
+  ASSERT_TRUE(get_string && get_mode);
+  WriteFile(user_ini(), "[s]\nk=v\n");
+  char buf[8] = "old";
+  UWORD mode = 99;
+  EXPECT_EQ(0, get_string("s", "k", "", buf, sizeof(buf), "odbc.ini"));
+  EXPECT_STREQ("old", buf);
+  EXPECT_FALSE(get_mode(&mode));
+  EXPECT_EQ(99, mode);
+
+  void *lib = vuri_test::LoadADriverAndGetTheInstaller();
+  EXPECT_EQ(early, lib);
+  EXPECT_EQ(vuri_test::RealPath(path), vuri_test::LibraryPath(lib));
+  vuri_test::ExpectTheDriversInstallerIsTheApplications(lib, user_ini());
+  dlclose(early);
+}
+
 TEST(InstallerExports, BothLibrariesExportTheInstallerApi) {
   const char *names[] = {
       "SQLGetPrivateProfileString", "SQLGetPrivateProfileStringW", "GetPrivateProfileString",
@@ -380,6 +411,21 @@ TEST(InstallerExports, BothLibrariesExportTheInstallerApi) {
     EXPECT_EQ(dlsym(h, "_duzavo_cfg_init"), nullptr) << lib;
     dlclose(h);
   }
+  // The private libodbcinst.so.2 has every installer function; the
+  // process-wide variables are the driver manager's alone (a driver that
+  // links them binds to the application's); wcsncasecmp is the C
+  // library's.
+  void *h = dlopen(VURI_BUILD_DIR "/vuri/libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  const std::vector<std::string> variables = {"configMode", "wSystemDSN", "ierror",
+                                              "errormsg", "numerrors"};
+  for (const char *name : names) {
+    if (strcmp(name, "wcsncasecmp") == 0) continue;
+    bool variable = std::find(variables.begin(), variables.end(), name) != variables.end();
+    EXPECT_EQ(!variable, dlsym(h, name) != nullptr) << name;
+  }
+  EXPECT_EQ(dlsym(h, "_duzavo_cfg_init"), nullptr);
+  dlclose(h);
 }
 
 }  // namespace

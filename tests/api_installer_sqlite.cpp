@@ -1,7 +1,8 @@
 // A real driver reads its data source through this installer: the SQLite
 // ODBC driver, loaded on its own, finds "Database" in our odbc.ini files
-// (it loads libodbcinst.so.2, which the tests point at libredudeda.so),
-// and the row it writes lands in that database file.
+// (it loads libodbcinst.so.2, which is the driver manager's private
+// library once the driver manager has loaded a driver), and the row it
+// writes lands in that database file.
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 
 #include "sqlext.h"
 #include "support/fixture.h"
+#include "support/instlib_check.h"
 
 namespace {
 
@@ -86,6 +88,9 @@ class SqliteDriverTest : public vuri_test::ConfigFixture {};
 TEST_F(SqliteDriverTest, ConnectsByDataSourceNameFromOurFiles) {
   if (access(VURI_SQLITE_DRIVER, R_OK) != 0)
     GTEST_SKIP() << "no SQLite driver (run scripts/fetch-drivers <build>/third_party)";
+  // The driver manager loads its installer library before its first
+  // driver; a driver loaded on its own afterwards gets it by name too.
+  ASSERT_NE(nullptr, vuri_test::LoadADriverAndGetTheInstaller());
   SqliteDriver drv;
   ASSERT_TRUE(drv.Load(VURI_SQLITE_DRIVER)) << dlerror();
 
@@ -127,6 +132,40 @@ TEST_F(SqliteDriverTest, ConnectsByDataSourceNameFromOurFiles) {
 
     EXPECT_EQ(CountRows(c.db, "hello"), 1) << c.db;
   }
+}
+
+// The PostgreSQL ANSI driver has libodbcinst.so.2 as a NEEDED entry: the
+// driver manager of an application linked with libvuri.so loads it
+// without LD_LIBRARY_PATH (no IM003), and the driver reads its data
+// source's keys through our installer: the connect fails for the server
+// and port named in our odbc.ini, where nothing listens.
+TEST_F(SqliteDriverTest, PostgresDriverReadsItsDataSourceThroughOurInstaller) {
+  if (access(VURI_PSQL_DRIVER, R_OK) != 0)
+    GTEST_SKIP() << "no PostgreSQL driver (run scripts/fetch-drivers <build>/third_party)";
+  ASSERT_EQ(nullptr, getenv("LD_LIBRARY_PATH"));
+  WriteFile(user_inst(), "[PostgreSQL ANSI]\nDriver = " VURI_PSQL_DRIVER "\n");
+  WriteFile(user_ini(), "[ODBC Data Sources]\nPg = PostgreSQL ANSI\n\n[Pg]\n"
+                        "Driver = PostgreSQL ANSI\nServername = 127.0.0.1\nPort = 1\n");
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc));
+  EXPECT_EQ(SQL_ERROR, SQLConnect(dbc, (SQLCHAR *)"Pg", SQL_NTS, (SQLCHAR *)"u", SQL_NTS,
+                                  (SQLCHAR *)"", 0));
+  std::string diags;
+  SQLCHAR state[6], msg[1024];
+  SQLINTEGER native;
+  SQLSMALLINT len;
+  for (SQLSMALLINT i = 1; SQLGetDiagRec(SQL_HANDLE_DBC, dbc, i, state, &native, msg,
+                                        sizeof(msg), &len) == SQL_SUCCESS;
+       i++)
+    diags += std::string((char *)state) + " " + (char *)msg + "\n";
+  EXPECT_EQ(std::string::npos, diags.find("IM003")) << diags;
+  EXPECT_NE(std::string::npos, diags.find("127.0.0.1")) << diags;
+  EXPECT_NE(std::string::npos, diags.find("port 1")) << diags;
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // file in the fixture's folder, and against the PostgreSQL ANSI driver on
 // a private cluster that the test starts on 127.0.0.1 and stops again.
 // Both drivers load an installer library named libodbcinst.so.2 and read
-// their settings through it; the child gets VURI_ODBCINST_DIR, where that
-// name is our libredudeda.so, on LD_LIBRARY_PATH.
+// their settings through it: the program's driver manager loads its
+// private library of that name before the driver, and the child runs
+// without LD_LIBRARY_PATH.
 #include <arpa/inet.h>
 #include <glob.h>
 #include <netinet/in.h>
@@ -38,14 +39,14 @@ class RealDriver : public ConfigFixture {
   // Returns the normalised output.
   std::string Session(const VelktestBuild &build, const std::string &dsn,
                       const std::string &input, const std::string &table) {
-    std::string ld = std::string("LD_LIBRARY_PATH=") + VURI_ODBCINST_DIR;
-    // The driver's libodbcinst.so.2 is a second copy of the installer; its
-    // exported state binds to the program's.  Under AddressSanitizer that
-    // is reported as an ODR violation unless only size mismatches count.
+    // The driver's libodbcinst.so.2 holds no installer of its own, so the
+    // program and its libraries define each global once: AddressSanitizer
+    // checks for a second definition at full strength.
     const char *asan = getenv("ASAN_OPTIONS");
     std::string asan_options = std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                               (asan && *asan ? ":" : "") + "detect_odr_violation=1";
-    ProgramResult r = RunProgram(build.path, {"DSN=" + dsn}, input, {ld, asan_options});
+                               (asan && *asan ? ":" : "") + "detect_odr_violation=2";
+    ProgramResult r =
+        RunProgram(build.path, {"DSN=" + dsn}, input, {"LD_LIBRARY_PATH=", asan_options});
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.err);

@@ -1,12 +1,16 @@
 // unit_dlproc.cpp - the driver library list, entry look-up, the version
 // rules, and the records that connecting builds: per-driver environments
 // with their counts, the negotiated version and the Unicode flag.
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
 #include "hdbc.h"
 #include "support/conn_helpers.h"
 #include "support/diag_check.h"
+#include "support/fixture.h"
+#include "support/instlib_check.h"
 #include "support/test_driver.h"
 
 namespace {
@@ -283,6 +287,20 @@ TEST_F(ConnRecordTest, DisconnectWaitsForBusyStatements) {
   EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
   EXPECT_EQ(nullptr, Rec(dbc)->hstmt);
   EXPECT_EQ(0, Locked([&] { return _duzavo_handle_type(stmt); }));
+}
+
+// A program that holds the driver manager itself, as velktest does, loads
+// the private libodbcinst.so.2 from <bindir to libdir>/vuri below its own
+// folder (the build tree has that shape too), and its drivers share the
+// program's installer.
+class ProgramInstallerTest : public vuri_test::ConfigFixture {};
+
+TEST_F(ProgramInstallerTest, DriversGetTheProgramsInstallerAsLibodbcinst) {
+  EXPECT_EQ(nullptr, dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NOLOAD));
+  void *lib = vuri_test::LoadADriverAndGetTheInstaller();
+  EXPECT_EQ(vuri_test::RealPath(VURI_BUILD_DIR "/vuri/libodbcinst.so.2"),
+            vuri_test::LibraryPath(lib));
+  vuri_test::ExpectTheDriversInstallerIsTheApplications(lib, user_ini());
 }
 
 }  // namespace

@@ -5,10 +5,9 @@
 // The driver (Debian's libsqlite3odbc.so, unpacked by scripts/fetch-drivers)
 // is loaded on its own with dlopen; the driver manager is not involved.  It
 // calls its own entries directly, so this binary's exported driver manager
-// cannot step in between.  It reads its settings through libodbcinst.so.2,
-// which the tests point at our installer library; the private
-// configuration world keeps that away from the real files, and with
-// "Database=" in the connect string it needs no settings at all.
+// cannot step in between.  With "Database=" in the connect string it needs
+// no settings, so it runs whether or not it finds an installer library
+// (libodbcinst.so.2 is loaded only once the driver manager loads a driver).
 #include <dlfcn.h>
 #include <unistd.h>
 

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "hdbc.h"
+#include "instlib.h"
 
 static dm_dll_t *pRoot = nullptr;
 
@@ -104,6 +105,9 @@ int _duzavo_fn_ansi(int fn) {
  * node that holds the same loaded library (two paths naming one file),
  * else its own. */
 static void open_node(dm_dll_t *node) {
+  /* Drivers load the installer by the name libodbcinst.so.2: ours is
+   * loaded first, so that the loader gives them that one. */
+  _duzavo_instlib_load();
   node->hdll = dlopen(node->path, RTLD_NOW);
   if (node->hdll == nullptr || node->lock != nullptr) return;
   for (dm_dll_t *o = pRoot; o != nullptr; o = o->next) {
