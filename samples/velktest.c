@@ -15,6 +15,10 @@
 ** after printing diagnostics among which one has the SQLSTATE IM003 (the
 ** driver could not be loaded).
 */
+/* wcwidth() is X/Open. */
+#define _XOPEN_SOURCE 700
+
+#include <limits.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -49,7 +53,6 @@ extern char **environ;
 typedef SQLWCHAR vtchar;
 # define TS "ls"
 # define T(s) L##s
-# define vt_len(s) wcslen(s)
 # define vt_is(s, lit) (wcscmp((s), L##lit) == 0)
 # define BANNER "Vuri Unicode Demonstration program\n"
 # define CONNECT_LABEL "SQLDriverConnectW"
@@ -68,7 +71,6 @@ typedef SQLWCHAR vtchar;
 typedef SQLCHAR vtchar;
 # define TS "s"
 # define T(s) ((SQLCHAR *)s)
-# define vt_len(s) strlen((const char *)(s))
 # define vt_is(s, lit) (strcmp((const char *)(s), lit) == 0)
 # define BANNER "Vuri Demonstration program\n"
 # define CONNECT_LABEL "SQLDriverConnect"
@@ -170,6 +172,88 @@ static SQLWCHAR *strcpy_A2W(SQLWCHAR *dest, const char *src, size_t size) {
 }
 #endif
 
+/*
+** Writing text in columns.
+**
+** Text is measured and cut by what a terminal shows: characters of the
+** locale, each as many columns wide as wcwidth says (two for most CJK
+** characters and emoji, none for a combining mark), and never part of
+** one.  A character that wcwidth gives no width (a control character)
+** takes one column, so ASCII text takes one column a byte, as printf
+** counts it.  The narrow build decodes its text by the locale: a byte that
+** starts no character of the locale is written as it is, in one column,
+** and an incomplete character at the end is left out.  The wide build
+** writes each character in the locale's encoding, or '?' where the locale
+** has no such character.
+*/
+static int char_columns(wchar_t wc) {
+  int w = wcwidth(wc);
+  return w < 0 ? 1 : w;
+}
+
+/* Writes the characters of text on out (NULL: writes nothing) as long as
+** they fit in limit columns (negative: no limit) and returns the number of
+** columns they take. */
+static int put_chars(FILE *out, const vtchar *text, int limit) {
+  mbstate_t state;
+  int used = 0, w;
+  size_t n;
+#ifdef VELKTEST_WIDE
+  char mb[MB_LEN_MAX];
+
+  memset(&state, 0, sizeof(state));
+  for (; *text != 0; text++) {
+    n = wcrtomb(mb, *text, &state);
+    if (n == (size_t)-1) {
+      mb[0] = '?';
+      n = 1;
+      w = 1;
+      memset(&state, 0, sizeof(state));
+    } else {
+      w = char_columns(*text);
+    }
+    if (limit >= 0 && used + w > limit) break;
+    if (out != NULL) fwrite(mb, 1, n, out);
+    used += w;
+  }
+#else
+  const char *s = (const char *)text;
+  size_t left = strlen(s);
+  wchar_t wc;
+
+  memset(&state, 0, sizeof(state));
+  while (left > 0) {
+    n = mbrtowc(&wc, s, left, &state);
+    if (n == (size_t)-2) break;
+    if (n == (size_t)-1) {
+      n = 1;
+      w = 1;
+      memset(&state, 0, sizeof(state));
+    } else {
+      w = char_columns(wc);
+    }
+    if (limit >= 0 && used + w > limit) break;
+    if (out != NULL) fwrite(s, 1, n, out);
+    used += w;
+    s += n;
+    left -= n;
+  }
+#endif
+  return used;
+}
+
+/* Columns the whole text takes. */
+static int text_columns(const vtchar *text) {
+  return put_chars(NULL, text, -1);
+}
+
+/* Writes text on out in at least width columns, padded with blanks at the
+** end; with cut, in at most width columns too. */
+static void put_text(FILE *out, const vtchar *text, int width, int cut) {
+  int used = put_chars(out, text, cut ? width : -1);
+  for (; used < width; used++) fputc(' ', out);
+}
+
 /* Prints the data sources on standard error, as the connect prompt's "?" asks. */
 static void list_data_sources(void) {
   vtchar dsn[DSN_LEN + 1];
@@ -188,7 +272,10 @@ static void list_data_sources(void) {
     memset(desc, 0, sizeof(desc));
     if (vt_DataSources(henv, direction, dsn, DSN_LEN, NULL, desc, DESC_LEN, NULL) != SQL_SUCCESS)
       break;
-    fprintf(stderr, "%-32" TS " | %-40" TS "\n", dsn, desc);
+    put_text(stderr, dsn, 32, 0);
+    fputs(" | ", stderr);
+    put_text(stderr, desc, 40, 0);
+    fputc('\n', stderr);
     direction = SQL_FETCH_NEXT;
   }
 }
@@ -328,8 +415,10 @@ static void repeat_char(int c, int n) {
 ** count of a statement without columns, and closes the cursor.
 */
 static void show_results(void) {
-  vtchar name[NAME_LEN];
-  vtchar value[VALUE_BYTES / sizeof(vtchar)];
+  /* One element more than the sizes passed, which stays 0: a value or a
+  ** name that a driver leaves unterminated still ends there. */
+  vtchar name[NAME_LEN + 1];
+  vtchar value[VALUE_BYTES / sizeof(vtchar) + 1];
   int width[MAX_COLS];
   unsigned long set = 1, rows;
   SQLSMALLINT ncols, col, type, digits, nullable;
@@ -369,10 +458,10 @@ static void show_results(void) {
         width[col] = 0;
         continue;
       }
-      if (w < vt_len(name)) w = vt_len(name);
+      if (w < (SQLULEN)text_columns(name)) w = (SQLULEN)text_columns(name);
       if (w > MAX_WIDTH) w = MAX_WIDTH;
       width[col] = (int)w;
-      printf("%-*.*" TS, width[col], width[col], name);
+      put_text(stdout, name, width[col], 1);
       if (col < ncols - 1) putchar('|');
     }
     printf("\n");
@@ -391,6 +480,7 @@ static void show_results(void) {
       }
       for (col = 0; col < ncols; col++) {
         value[0] = 0;
+        value[VALUE_BYTES / sizeof(vtchar)] = 0;
         ind = 0;
         rc = SQLGetData(hstmt, (SQLUSMALLINT)(col + 1), C_TEXT, value, VALUE_BYTES, &ind);
         if (!SQL_SUCCEEDED(rc)) {
@@ -401,7 +491,7 @@ static void show_results(void) {
         if (ind == SQL_NULL_DATA)
           repeat_char('*', width[col]);
         else
-          printf("%-*.*" TS, width[col], width[col], value);
+          put_text(stdout, value, width[col], 1);
         if (col < ncols - 1) putchar('|');
       }
       printf("\n");

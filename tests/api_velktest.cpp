@@ -192,6 +192,19 @@ std::vector<Scenario> DriverScenarios() {
                             "abc        |12345\n",
                       Summary(1, 2)})),
        "", 0, {}, {}},
+      // Non-ASCII text is measured and cut by the columns its characters
+      // take (two for CJK and emoji), never inside a character: "aéé日" in
+      // 4 columns is "aéé" and a blank.  A name widens its column by its
+      // characters too: ÉTÉ to 3, 都市 to 4.
+      {"NonAsciiByColumns",
+       "result select names\ncol ÉTÉ CHAR 1\ncol NAME VARCHAR 4\ncol 都市 VARCHAR 2\n"
+       "row \"x\" | \"aéé日\" | \"日本語\"\nrow \"é\" | \"é\" | \"😀x\"\n"
+       "row NULL | \"日本語\" | \"Zoë\"\nend\n",
+       "", dsn, "select names\nquit\n",
+       Connected(Cat({kSql, "\nÉTÉ|NAME|都市\n---+----+----\nx  |aéé |日本\n"
+                            "é  |é   |😀x \n***|日本|Zoë \n",
+                      Summary(1, 3)})),
+       "", 0, {}, {}},
       // The display width of each SQL type.
       {"WidthByType", "result select types\n" + width_cols + width_row + "\nend\n", "",
        dsn, "select types\nquit\n",
@@ -468,6 +481,34 @@ TEST_F(VelktestDialogue, LongDataSourceNameIsBounded) {
     EXPECT_EQ(name.substr(0, shown), line.substr(0, shown));
     EXPECT_EQ(shown, line.find(" | long one")) << line;
   }
+}
+
+// The data source list pads names and descriptions by the columns their
+// characters take, as the result tables do.
+TEST_F(VelktestDialogue, DataSourceListPadsByColumns) {
+  TestDriver("", "Zoë = 日本語 data\n");
+  for (const auto &build : VelktestBuilds()) {
+    SCOPED_TRACE(build.name);
+    ProgramResult r = RunProgram(build.path, {}, "?\nquit\n");
+    EXPECT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos,
+              r.err.find("\nZoë" + std::string(29, ' ') + " | 日本語 data" +
+                         std::string(29, ' ') + "\n"))
+        << r.err;
+  }
+}
+
+// A character that the locale cannot show is written as '?' by the wide
+// build, in one column, and the rest of the table stays in place.
+TEST_F(VelktestDialogue, WideBuildShowsQuestionMarkOutsideTheLocale) {
+  WriteFile(root() + "/driver.script",
+            std::string(kInfo) + "result *\ncol X VARCHAR 3\nrow \"é\"\nend\n");
+  WriteFile(user_ini(), "[Test]\nDriver = " VURI_VELKTEST_VTD_DIR "/libvelktest_vtd_unicode3.so\n");
+  ProgramResult r =
+      RunProgram(VelktestBuilds()[1].path, {"DSN=Test"}, "select 1\nquit\n",
+                 {"VELKTEST_VTD_SCRIPT=" + root() + "/driver.script", "LC_ALL=C"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("\nX  \n---\n?  \n")) << r.out;
 }
 
 }  // namespace

@@ -101,9 +101,9 @@ class VelktestSqlite : public RealDriver {
                               "quit\n",
                               "id         |name        \n"
                               "-----------+------------\n"
-                              // Widths count bytes, as printf does.
-                              "1          |Malmö      \n"
-                              "2          |Zürich     \n"
+                              // Widths count characters.
+                              "1          |Malmö       \n"
+                              "2          |Zürich      \n"
                               "3          |************\n"
                               "\n result set 1 returned 3 rows.\n\n");
     EXPECT_NE(std::string::npos, out.find("\nSQL>Statement executed. 1 rows affected.\n")) << out;
