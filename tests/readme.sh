@@ -66,15 +66,22 @@ examples() {
     grep -qx '    scripts/run-example' "$readme" && grep -qx '    scripts/test' "$readme" ||
     fail "the README's set-up commands are not scripts/run-example and scripts/test"
 
-  # The session: scripts/run-example with the typed lines as its input.
+  # The session: scripts/run-example with the typed lines as its input, in
+  # a build folder of its own as on a fresh machine (configured without the
+  # tests, only the program built); the driver is there already, so
+  # nothing is downloaded.
   session=$(ls "$blocks"/*.session | head -n 1)
   awk -v input="$scratch/session.in" '
     /^SQL>./ { print substr($0, 5) > input; printf "SQL>"; next }
     { print }' "$session" >"$scratch/session.expected"
-  (cd "$src" && VURI_BUILD=$build scripts/run-example) <"$scratch/session.in" \
+  fresh=$scratch/fresh-build
+  mkdir -p "$fresh/third_party/lib"
+  ln -s "$sqlite_driver" "$fresh/third_party/lib/libsqlite3odbc.so"
+  (cd "$src" && VURI_BUILD=$fresh scripts/run-example) <"$scratch/session.in" \
     >"$scratch/session.out" 2>"$scratch/session.err" || { cat "$scratch/session.err" >&2; fail "run-example failed"; }
   same "$scratch/session.expected" "$scratch/session.out"
-  [ ! -s "$scratch/session.err" ] || { cat "$scratch/session.err" >&2; fail "run-example wrote errors"; }
+  [ "$(cat "$scratch/session.err")" = "run-example: building in $fresh" ] ||
+    { cat "$scratch/session.err" >&2; fail "run-example wrote errors"; }
 
   # The sh blocks as one script; each block's output starts after a mark.
   work=$scratch/work
