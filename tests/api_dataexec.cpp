@@ -239,10 +239,10 @@ TEST_F(DataExecTest, WideValuesComeBackWhenTheSequenceEnds) {
   }
 }
 
-// Wide pieces for a value the narrow driver was told is SQL_C_CHAR (bound
-// SQL_C_WCHAR while its indicator held a length) are narrowed, by the
-// real multibyte length; a value bound wide at the driver (indicator
-// SQL_DATA_AT_EXEC when bound) gets the pieces as they are.
+// Wide pieces for a value the narrow driver was told is SQL_C_CHAR (every
+// SQL_C_WCHAR binding with an indicator, whatever the indicator held when
+// it was bound: it is not read then) are narrowed, by the real multibyte
+// length; a Unicode driver gets the pieces as they are.
 TEST_F(DataExecTest, WidePiecesForANarrowDriver) {
   struct Case {
     const char *what;
@@ -253,7 +253,7 @@ TEST_F(DataExecTest, WidePiecesForANarrowDriver) {
   const Case cases[] = {
       {"bound with a length, deferred later", "narrow3", 0, true},
       {"bound with SQL_LEN_DATA_AT_EXEC", "narrow3", SQL_LEN_DATA_AT_EXEC(0), true},
-      {"bound with SQL_DATA_AT_EXEC", "narrow3", SQL_DATA_AT_EXEC, false},
+      {"bound with SQL_DATA_AT_EXEC", "narrow3", SQL_DATA_AT_EXEC, true},
       {"Unicode driver", "unicode3", 0, false},
   };
   for (const Case &c : cases) {

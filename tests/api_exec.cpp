@@ -344,9 +344,11 @@ TEST_F(ExecTest, ParameterArrayColumnWise) {
   }
 }
 
-// A value sent at execution is bound wide even on a narrow driver and is
-// never converted.
-TEST_F(ExecTest, DataAtExecutionParameterStaysWide) {
+// A wide value sent at execution is bound on a narrow driver as narrow
+// text, like any other wide value (the indicator is not read when the
+// parameter is bound), and is not converted at execution: its pieces are
+// narrowed by SQLPutData.
+TEST_F(ExecTest, DataAtExecutionParameterBoundNarrow) {
   AddDataSource("DS", "narrow3");
   TestDriver &drv = Driver("narrow3");
   StmtWorld w("DS");
@@ -356,7 +358,7 @@ TEST_F(ExecTest, DataAtExecutionParameterStaysWide) {
   ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0,
                                           buf.get(), 40, &ind));
   DriverCall bind = drv.Last("SQLBindParam");
-  EXPECT_EQ(SQL_C_WCHAR, bind.Num("ValueType"));
+  EXPECT_EQ(SQL_C_CHAR, bind.Num("ValueType"));
   EXPECT_EQ(SQL_NEED_DATA, SQLExecDirect(h, (SQLCHAR *)"insert into t values (?)", SQL_NTS));
   EXPECT_EQ(SQL_DATA_AT_EXEC, ind);
   // Still waiting for data: other calls are refused.

@@ -167,14 +167,15 @@ TEST_F(FetchTest, SetPosArgumentsKeepTheirWidth) {
 
 // An ODBC 3 application's fetches on an ODBC 2 driver go through
 // SQLExtendedFetch with the driver manager's row status array, which
-// grows with the rowset: the driver writes one status for every row.
+// grows with the row array size: the driver writes one status for every
+// row.
 TEST_F(FetchTest, Odbc2RowStatusArrayFollowsTheRowset) {
   StmtWorld &w = World("narrow2");
   drv_->SetResult(kQuery, "col a INTEGER\nrow 1\nrow 2\nrow 3\nrow 4\nrow 5\nrow 6\nrow 7\n");
   for (SQLULEN rowset : {3u, 5u}) {
     SCOPED_TRACE(rowset);
     SQLHSTMT h = w.Stmt();
-    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtOption(h, SQL_ROWSET_SIZE, rowset));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)rowset, 0));
     std::vector<SQLINTEGER> vals(rowset, -1);
     std::vector<SQLLEN> ind(rowset, -7);
     ASSERT_EQ(SQL_SUCCESS, SQLBindCol(h, 1, SQL_C_SLONG, vals.data(), 0, ind.data()));

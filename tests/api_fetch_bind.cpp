@@ -96,7 +96,7 @@ TEST_F(BindTest, RowsetWidthTable) {
   for (bool row_wise : {false, true}) {
     SCOPED_TRACE(row_wise ? "row-wise" : "column-wise");
     SQLHSTMT h = Stmt("narrow2");
-    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtOption(h, SQL_ROWSET_SIZE, 3));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)3, 0));
     struct RowBuf {
       unsigned char value[kBytes];
       unsigned char guard[8];

@@ -18,6 +18,7 @@
  * stride and written at the application's, from the last row down: a
  * widened row never lands on a narrow row not yet read.
  */
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
@@ -158,66 +159,120 @@ void _duzavo_RemoveBind(dm_hstmt_t *stmt) {
  * Widening.
  * --------------------------------------------------------------------- */
 
+/* The length of the ASCII run at the start of s[0..n): the bytes below
+ * 0x80, eight at a time while they last. */
+static size_t ascii_run(const unsigned char *s, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, s + i, sizeof w);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (i < n && s[i] < 0x80) i++;
+  return i;
+}
+
+/*
+ * Decodes s[0..n) with the locale from its first byte, at most max
+ * characters, into out (which the caller sizes), ASCII bytes standing for
+ * themselves.  Returns the characters; *used gets their bytes.
+ */
+static size_t decode(const unsigned char *s, size_t n, SQLWCHAR *out,
+                     size_t max, size_t *used) {
+  mbstate_t st;
+  memset(&st, 0, sizeof st);
+  size_t chars = 0, pos = 0;
+  while (pos < n && chars < max) {
+    if (s[pos] < 0x80) {
+      if (out != nullptr) out[chars] = s[pos];
+      chars++;
+      pos++;
+      continue;
+    }
+    wchar_t wc;
+    size_t k = mbrtowc(&wc, reinterpret_cast<const char *>(s) + pos, n - pos,
+                       &st);
+    if (k == (size_t)-2) break; /* an incomplete character ends the text */
+    if (k == (size_t)-1 || k == 0) {
+      /* Not valid in the locale: one '?' for the byte, as the text
+       * conversions do. */
+      wc = L'?';
+      k = 1;
+      memset(&st, 0, sizeof st);
+    }
+    if (out != nullptr) out[chars] = (SQLWCHAR)wc;
+    chars++;
+    pos += k;
+  }
+  *used = pos;
+  return chars;
+}
+
+size_t _duzavo_narrow_chars(const char *src, size_t n, size_t *whole) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
+  size_t head = ascii_run(s, n), used = 0;
+  size_t chars = head + decode(s + head, n - head, nullptr, (size_t)-1, &used);
+  if (whole != nullptr) *whole = head + used;
+  return chars;
+}
+
+size_t _duzavo_widen(const char *src, size_t n, SQLWCHAR *dst,
+                     size_t max_chars, size_t *used) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
+  size_t head = ascii_run(s, n);
+  size_t tail_chars = 0, tail_bytes = 0;
+  if (head < n && head < max_chars) {
+    /* The rest is decoded into a scratch copy first: its wide form may
+     * cover the narrow bytes it comes from. */
+    SQLWCHAR stack[256];
+    SQLWCHAR *tmp = stack;
+    size_t want = n - head;
+    if (want > max_chars - head) want = max_chars - head;
+    if (want > sizeof stack / sizeof stack[0]) {
+      tmp = static_cast<SQLWCHAR *>(malloc(want * sizeof(SQLWCHAR)));
+      if (tmp == nullptr) want = sizeof stack / sizeof stack[0], tmp = stack;
+    }
+    tail_chars = decode(s + head, n - head, tmp, want, &tail_bytes);
+    memcpy(dst + head, tmp, tail_chars * sizeof(SQLWCHAR));
+    if (tmp != stack) free(tmp);
+  }
+  if (head > max_chars) head = max_chars;
+  /* The ASCII run, last byte first: each wide character lands at or after
+   * the bytes not yet read. */
+  for (size_t i = head; i-- > 0;) dst[i] = s[i];
+  if (used != nullptr) *used = head + tail_bytes;
+  return head + tail_chars;
+}
+
 void _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
                           SQLLEN dst_bytes, SQLLEN *ind) {
   if (src == nullptr || dst == nullptr) return;
   if (ind != nullptr && *ind == SQL_NULL_DATA) return;
   const char *in = static_cast<const char *>(src);
   size_t avail = src_max > 0 ? (size_t)src_max : 0;
-  size_t nlen = strnlen(in, avail);
   size_t room = dst_bytes > 0 ? (size_t)dst_bytes / sizeof(SQLWCHAR) : 0;
-  if (room == 0) return;
-
-  /* Convert into a scratch copy first: the wide text may overlap the
-   * narrow text it comes from. */
-  SQLWCHAR stack[256];
-  SQLWCHAR *tmp = stack;
-  if (nlen + 1 > sizeof stack / sizeof stack[0]) {
-    tmp = static_cast<SQLWCHAR *>(malloc((nlen + 1) * sizeof(SQLWCHAR)));
-    if (tmp == nullptr) return; /* left unconverted */
+  size_t nlen = strnlen(in, avail);
+  /* A whole narrow value (the driver's length is within its room) is
+   * reported by the wide length of all it holds, whether or not the room
+   * takes it all: counted first when it may not, since the widening
+   * overwrites what it has read.  A value the driver cut (its length is
+   * beyond the narrow room, and nothing fits in a room of none) can only
+   * be estimated, at four bytes a byte. */
+  bool whole = ind != nullptr && *ind >= 0 && (size_t)*ind < avail;
+  size_t total = whole && nlen + 1 > room ? _duzavo_narrow_chars(in, nlen, nullptr)
+                                          : 0;
+  size_t chars = 0;
+  if (room > 0) {
+    SQLWCHAR *out = static_cast<SQLWCHAR *>(dst);
+    chars = _duzavo_widen(in, nlen, out, room - 1, nullptr);
+    out[chars] = 0;
   }
-  mbstate_t st;
-  memset(&st, 0, sizeof st);
-  size_t chars = 0, pos = 0;
-  while (pos < nlen) {
-    /* ASCII stands for itself in every locale we run in; only the other
-     * bytes need the locale's decoder, which is slow. */
-    unsigned char c = (unsigned char)in[pos];
-    if (c < 0x80 && mbsinit(&st)) {
-      tmp[chars++] = (SQLWCHAR)c;
-      pos++;
-      continue;
-    }
-    wchar_t wc;
-    size_t k = mbrtowc(&wc, in + pos, nlen - pos, &st);
-    if (k == (size_t)-2) break; /* the last character was cut */
-    if (k == (size_t)-1) {
-      /* Not valid in the locale: one '?' per byte, as the text
-       * conversions do. */
-      wc = L'?';
-      k = 1;
-      memset(&st, 0, sizeof st);
-    } else if (k == 0) {
-      break;
-    }
-    tmp[chars++] = (SQLWCHAR)wc;
-    pos += k;
-  }
-  size_t fit = chars < room ? chars : room - 1;
-  memmove(dst, tmp, fit * sizeof(SQLWCHAR));
-  static_cast<SQLWCHAR *>(dst)[fit] = 0;
-  if (tmp != stack) free(tmp);
-
   if (ind == nullptr || *ind < 0) return;
-  /* A whole narrow value: the wide length of what it holds; a value the
-   * driver cut (its length is beyond the narrow room): the full length
-   * can only be estimated, at four bytes a byte. */
-  if ((size_t)*ind < avail)
-    *ind = (SQLLEN)(chars * sizeof(SQLWCHAR));
+  if (whole)
+    *ind = (SQLLEN)((total > chars ? total : chars) * sizeof(SQLWCHAR));
   else
     *ind = *ind * (SQLLEN)sizeof(SQLWCHAR);
 }
-
 /* True when the row status of a fetched row says the driver wrote no data
  * for it. */
 static bool row_without_data(SQLUSMALLINT status) {
@@ -232,24 +287,29 @@ void _duzavo_ConvBindData(dm_hstmt_t *stmt) {
   stmt->conv_status = nullptr;
   if (rows == 0) return;
   SQLULEN bind_type = stmt->bind_type;
+  /* The bind offset moves every bound address, the buffers' and the
+   * indicators' alike: bound addresses may be mere offsets from it. */
+  SQLLEN offset =
+      stmt->row_bind_offset_ptr != nullptr ? *stmt->row_bind_offset_ptr : 0;
 
   for (dm_bind_t *b = stmt->st_pbinding; b != nullptr; b = b->next) {
     if (b->buffer == nullptr) continue;
-    char *base = static_cast<char *>(b->buffer);
+    char *base = static_cast<char *>(b->buffer) + offset;
+    char *ind_base = b->ind != nullptr
+                         ? reinterpret_cast<char *>(b->ind) + offset
+                         : nullptr;
     /* Column-wise the driver's rows lie at the length it was given, the
      * application's at its own; row-wise both lie one row size apart. */
     SQLLEN narrow_stride = bind_type != 0 ? (SQLLEN)bind_type : b->drv_buflen;
     SQLLEN wide_stride = bind_type != 0 ? (SQLLEN)bind_type : b->buflen;
+    SQLLEN ind_stride =
+        bind_type != 0 ? (SQLLEN)bind_type : (SQLLEN)sizeof(SQLLEN);
     for (SQLULEN i = rows; i-- > 0;) {
       if (status != nullptr && row_without_data(status[i])) continue;
-      SQLLEN *ind = nullptr;
-      if (b->ind != nullptr) {
-        if (bind_type != 0)
-          ind = reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(b->ind) +
-                                           i * bind_type);
-        else
-          ind = b->ind + i;
-      }
+      SQLLEN *ind = ind_base != nullptr
+                        ? reinterpret_cast<SQLLEN *>(ind_base +
+                                                     (SQLLEN)i * ind_stride)
+                        : nullptr;
       _duzavo_bindConv_A2W(base + (SQLLEN)i * narrow_stride, b->drv_buflen,
                            base + (SQLLEN)i * wide_stride, b->buflen, ind);
     }

@@ -127,15 +127,23 @@ struct row_place {
 static row_place locate(const dm_hstmt_t *stmt, const dm_param_t *p,
                         SQLULEN row) {
   row_place at;
-  char *base = static_cast<char *>(p->value);
-  if (stmt->bind_type != 0) {
-    SQLULEN off = row * stmt->bind_type;
-    at.ind = p->ind != nullptr ? reinterpret_cast<SQLLEN *>(
-                                     reinterpret_cast<char *>(p->ind) + off)
-                               : nullptr;
+  /* The bind offset moves the value and the indicator alike: bound
+   * addresses may be mere offsets from it. */
+  SQLLEN offset = stmt->param_bind_offset_ptr != nullptr
+                      ? *stmt->param_bind_offset_ptr
+                      : 0;
+  char *base = static_cast<char *>(p->value) + offset;
+  char *ind = p->ind != nullptr ? reinterpret_cast<char *>(p->ind) + offset
+                                : nullptr;
+  SQLULEN bind_type = stmt->param_bind_type;
+  if (bind_type != 0) {
+    SQLLEN off = (SQLLEN)(row * bind_type);
+    at.ind = ind != nullptr ? reinterpret_cast<SQLLEN *>(ind + off) : nullptr;
     at.wide = at.narrow = base + off;
   } else {
-    at.ind = p->ind != nullptr ? p->ind + row : nullptr;
+    at.ind = ind != nullptr
+                 ? reinterpret_cast<SQLLEN *>(ind) + row
+                 : nullptr;
     at.wide = base + (SQLLEN)row * GetElementSize(p);
     at.narrow = base + (SQLLEN)row * driver_element(p);
   }
@@ -171,7 +179,7 @@ static void narrow_row(dm_hstmt_t *stmt, int rec, const dm_param_t *p,
    * is never longer than the wide form); rows of an array only the
    * driver's element. */
   size_t room;
-  if (rows > 1 && stmt->bind_type == 0)
+  if (rows > 1 && stmt->param_bind_type == 0)
     room = (size_t)driver_element(p);
   else
     room = elem > 0 ? (size_t)elem : (chars + 1) * sizeof(SQLWCHAR);
@@ -245,6 +253,16 @@ static void widen_row(const dm_hstmt_t *stmt, const dm_param_t *p,
 SQLRETURN _SQLExecute_ConvParams(dm_hstmt_t *stmt, int direction,
                                  SQLRETURN result) {
   if (dm_stmt_unicode(stmt) || stmt->params == nullptr) return SQL_SUCCESS;
+
+  if (direction == 0) {
+    /* The layout the driver will read the arrays by; kept for the
+     * giving back afterwards. */
+    bool any = false;
+    for (int i = 0; i < stmt->params_cap && !any; i++)
+      any = converted_record(&stmt->params[i]);
+    if (!any) return SQL_SUCCESS;
+    if (stmt->asyn_on == 0) dm_stmt_layout(stmt);
+  }
   SQLULEN rows = stmt->paramset_size != 0 ? stmt->paramset_size : 1;
 
   if (direction == 0) {

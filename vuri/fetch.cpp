@@ -38,8 +38,6 @@ typedef SQLRETURN SQL_API bulkoperations_fn(SQLHSTMT, SQLSMALLINT);
 typedef SQLRETURN SQL_API moreresults_fn(SQLHSTMT);
 typedef SQLRETURN SQL_API closecursor_fn(SQLHSTMT);
 typedef SQLRETURN SQL_API freestmt_fn(SQLHSTMT, SQLUSMALLINT);
-typedef SQLRETURN SQL_API getstmtattr_fn(SQLHSTMT, SQLINTEGER, SQLPOINTER,
-                                         SQLINTEGER, SQLINTEGER *);
 
 /* ------------------------------------------------------------------------
  * State rules (hstmt.h).
@@ -93,50 +91,63 @@ static int fetch_enter(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
   return chk;
 }
 
-/* Rows in a rowset, as the application sized its buffers. */
+/* The rows a fetch of each kind may write: SQLFetch, SQLFetchScroll and
+ * SQLBulkOperations fill SQL_ATTR_ROW_ARRAY_SIZE rows, SQLExtendedFetch
+ * SQL_ROWSET_SIZE rows. */
+static SQLULEN array_rows(const dm_hstmt_t *stmt) {
+  return stmt->row_array_size > 0 ? stmt->row_array_size : 1;
+}
 static SQLULEN rowset_rows(const dm_hstmt_t *stmt) {
   return stmt->rowset_size > 0 ? stmt->rowset_size : 1;
 }
 
-/* Records the rows a fetch through SQLExtendedFetch wrote. */
-static void note_fetched(dm_hstmt_t *stmt, SQLULEN fetched,
+/* Records the rows a fetch wrote: the count the driver reported, never
+ * more than the rows the called function may fetch. */
+static void note_fetched(dm_hstmt_t *stmt, SQLULEN fetched, SQLULEN max,
                          const SQLUSMALLINT *status) {
-  SQLULEN max = rowset_rows(stmt);
   dm_stmt_set_fetched(stmt, fetched < max ? fetched : max, status);
 }
 
-/* One statement attribute of an ODBC 3 driver that holds a pointer, or
- * NULL; the statement's last return code stays the fetch's. */
-static void *driver_attr_ptr(dm_hstmt_t *stmt, void *proc, SQLINTEGER attr) {
-  getstmtattr_fn *f = reinterpret_cast<getstmtattr_fn *>(proc);
-  void *value = nullptr;
-  SQLRETURN rc = dm_drv_call(stmt->hdbc->drvenv, [&] {
-    return f(stmt->dhstmt, attr, &value, 0, nullptr);
-  });
-  return SQL_SUCCEEDED(rc) ? value : nullptr;
-}
+/* A rows-fetched count not written by the driver. */
+static const SQLULEN kNoCount = ~(SQLULEN)0;
+
+typedef SQLRETURN SQL_API setstmtattr_fn(SQLHSTMT, SQLINTEGER, SQLPOINTER,
+                                         SQLINTEGER);
 
 /*
- * Records the rows a fetch through an ODBC 3 driver's own SQLFetch,
- * SQLFetchScroll or SQLBulkOperations wrote.  The driver keeps the
- * rows-fetched and row status pointers of such a statement, so with wide
- * bindings to widen and more than one row in the rowset it is asked for
- * them; without either the whole rowset is taken.
+ * Before an ODBC 3 driver's own SQLFetch, SQLFetchScroll or
+ * SQLBulkOperations fetch, when there are wide bindings to widen: the
+ * layout is brought up to date, and when more than one row may come and
+ * the application keeps no rows-fetched pointer, the driver is given the
+ * statement's own, so that the widening knows how many rows came.  The
+ * count is marked as not written, in case the application has put
+ * another pointer in place through the row descriptor since.
  */
-static void note_fetched_v3(dm_hstmt_t *stmt) {
-  SQLULEN rows = rowset_rows(stmt);
-  const SQLUSMALLINT *status = nullptr;
-  if (rows > 1 && stmt->st_pbinding != nullptr) {
-    void *proc = dm_drv_proc_text(stmt->hdbc, DM_FN_SQLGetStmtAttr);
-    if (proc != nullptr) {
-      SQLULEN *fetched = static_cast<SQLULEN *>(
-          driver_attr_ptr(stmt, proc, SQL_ATTR_ROWS_FETCHED_PTR));
-      if (fetched != nullptr && *fetched < rows) rows = *fetched;
-      status = static_cast<const SQLUSMALLINT *>(
-          driver_attr_ptr(stmt, proc, SQL_ATTR_ROW_STATUS_PTR));
-    }
+static void v3_fetch_prepare(dm_hstmt_t *stmt) {
+  if (stmt->st_pbinding == nullptr || stmt->asyn_on != 0) return;
+  dm_stmt_layout(stmt);
+  if (array_rows(stmt) > 1 && stmt->rows_fetched_ptr == nullptr &&
+      !stmt->own_rows_fetched) {
+    void *proc = dm_drv_proc_text(stmt->hdbc, DM_FN_SQLSetStmtAttr);
+    if (proc != nullptr &&
+        SQL_SUCCEEDED(dm_stmt_invoke<setstmtattr_fn>(
+            stmt, proc, (SQLINTEGER)SQL_ATTR_ROWS_FETCHED_PTR,
+            (SQLPOINTER)&stmt->rows_fetched_scratch, (SQLINTEGER)0)))
+      stmt->own_rows_fetched = 1;
   }
-  dm_stmt_set_fetched(stmt, rows, status);
+  stmt->rows_fetched_scratch = kNoCount;
+}
+
+/* Records the rows such a fetch wrote: the row array size, or fewer when
+ * the driver's count says so. */
+static void v3_note_fetched(dm_hstmt_t *stmt) {
+  if (stmt->st_pbinding == nullptr) return;
+  SQLULEN rows = array_rows(stmt);
+  const SQLULEN *count = stmt->rows_fetched_ptr;
+  if (count == nullptr && stmt->own_rows_fetched)
+    count = &stmt->rows_fetched_scratch;
+  if (count != nullptr && *count != kNoCount && *count < rows) rows = *count;
+  dm_stmt_set_fetched(stmt, rows, stmt->row_status_ptr);
 }
 
 /* The driver manager's own row status array, grown to the rowset before
@@ -158,20 +169,40 @@ static SQLULEN *rows_fetched_target(dm_hstmt_t *stmt, SQLULEN *given) {
 }
 
 /*
+ * An ODBC 2 driver fetches SQL_ROWSET_SIZE rows in SQLExtendedFetch,
+ * whatever function the application called: before the call the driver is
+ * given the rows that function may fetch (the application's arrays hold
+ * no more).  What the application set is put back before it reads the
+ * size (_duzavo_drv_rowset).  Nothing is set while a call is pending: the
+ * driver completes it with the size it started with.  false, with the
+ * driver's code in *rc, when the driver refuses the size.
+ */
+static bool drv_rowset_for(dm_hstmt_t *stmt, SQLULEN rows, SQLRETURN *rc) {
+  if (stmt->asyn_on != 0 || dm_stmt_drv_ver(stmt) == SQL_OV_ODBC3)
+    return true;
+  *rc = _duzavo_drv_rowset(stmt, rows);
+  return SQL_SUCCEEDED(*rc);
+}
+
+/*
  * The driver's SQLExtendedFetch, with its completion and transitions
  * under the rule of the calling function (SQLExtendedFetch itself, or the
- * emulation of SQLFetchScroll, whose marker it then sets).
+ * emulation of SQLFetchScroll, whose marker it then sets); rows is what
+ * the calling function may fetch.
  */
 static SQLRETURN extended_fetch_call(dm_hstmt_t *stmt,
                                      const dm_stmt_rule &rule,
                                      SQLUSMALLINT type, SQLLEN row,
-                                     SQLULEN *pcrow, SQLUSMALLINT *status) {
+                                     SQLULEN *pcrow, SQLUSMALLINT *status,
+                                     SQLULEN rows) {
   if (type <= SQL_FETCH_PRIOR) row = 0;
+  SQLRETURN rc = SQL_SUCCESS;
+  if (!drv_rowset_for(stmt, rows, &rc)) return rc;
   SQLULEN *fetched = rows_fetched_target(stmt, pcrow);
-  SQLRETURN rc = dm_stmt_call<extendedfetch_fn>(
-      stmt, DM_FN_SQLExtendedFetch, type, row, fetched, status);
+  rc = dm_stmt_call<extendedfetch_fn>(stmt, DM_FN_SQLExtendedFetch, type, row,
+                                      fetched, status);
   if (!dm_stmt_complete(stmt, rule, rc)) return rc;
-  if (SQL_SUCCEEDED(rc)) note_fetched(stmt, *fetched, status);
+  if (SQL_SUCCEEDED(rc)) note_fetched(stmt, *fetched, rows, status);
   if ((kXFetchStates & DM_ST(stmt->state)) &&
       (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)) {
     stmt->state = STMT_XFETCHED;
@@ -191,27 +222,29 @@ SQLRETURN SQLFetch_Internal(dm_hstmt_t *stmt) {
   void *ext = nullptr;
   if (drv_ver == SQL_OV_ODBC2 && dm_stmt_app_ver(stmt) == SQL_OV_ODBC3)
     ext = _duzavo_getproc(stmt->hdbc, DM_FN_SQLExtendedFetch);
-  SQLRETURN rc;
+  SQLRETURN rc = SQL_SUCCESS;
   SQLULEN *fetched = nullptr;
   if (ext != nullptr) {
     if (!fit_row_status(stmt)) return SQL_ERROR;
+    if (!drv_rowset_for(stmt, array_rows(stmt), &rc)) return rc;
     fetched = rows_fetched_target(stmt, stmt->rows_fetched_ptr);
     rc = dm_stmt_invoke<extendedfetch_fn>(stmt, ext,
                                           (SQLUSMALLINT)SQL_FETCH_NEXT,
                                           (SQLLEN)0, fetched,
                                           stmt->row_status_ptr);
   } else {
+    if (drv_ver == SQL_OV_ODBC3) v3_fetch_prepare(stmt);
     rc = dm_stmt_call<fetch_fn>(stmt, DM_FN_SQLFetch);
   }
   if (!dm_stmt_complete(stmt, kFetchRule, rc)) return rc;
 
   if (SQL_SUCCEEDED(rc)) {
     if (fetched != nullptr)
-      note_fetched(stmt, *fetched, stmt->row_status_ptr);
+      note_fetched(stmt, *fetched, array_rows(stmt), stmt->row_status_ptr);
     else if (drv_ver == SQL_OV_ODBC2)
-      dm_stmt_set_fetched(stmt, 1, nullptr);
+      dm_stmt_set_fetched(stmt, 1, nullptr); /* ODBC 2: one row */
     else
-      note_fetched_v3(stmt);
+      v3_note_fetched(stmt);
   }
   if (stmt->state == STMT_CURSOR_OPEN || stmt->state == STMT_FETCHED) {
     if (SQL_SUCCEEDED(rc)) {
@@ -231,8 +264,12 @@ SQLRETURN _duzavo_ExtendedFetch(dm_hstmt_t *stmt, SQLUSMALLINT type,
   if (type < SQL_FETCH_NEXT || type > SQL_FETCH_BOOKMARK)
     return dm_stmt_error(stmt, en_S1106);
   if (fetch_enter(stmt, kExtendedFetchRule) < 0) return SQL_ERROR;
+  /* An ODBC 3 driver fetches the rowset size it holds. */
+  if (dm_stmt_drv_ver(stmt) == SQL_OV_ODBC3 && stmt->st_pbinding != nullptr &&
+      stmt->asyn_on == 0)
+    dm_stmt_layout(stmt);
   return extended_fetch_call(stmt, kExtendedFetchRule, type, row, pcrow,
-                             status);
+                             status, rowset_rows(stmt));
 }
 
 SQLRETURN SQLFetchScroll_Internal(dm_hstmt_t *stmt, SQLSMALLINT orientation,
@@ -245,10 +282,11 @@ SQLRETURN SQLFetchScroll_Internal(dm_hstmt_t *stmt, SQLSMALLINT orientation,
   void *scroll = _duzavo_getproc(stmt->hdbc, DM_FN_SQLFetchScroll);
   void *ext = _duzavo_getproc(stmt->hdbc, DM_FN_SQLExtendedFetch);
   if (_duzavo_version_rule(stmt->hdbc, scroll != nullptr, ext != nullptr)) {
+    v3_fetch_prepare(stmt);
     SQLRETURN rc = dm_stmt_invoke<fetchscroll_fn>(stmt, scroll, orientation,
                                                   offset);
     if (!dm_stmt_complete(stmt, kFetchScrollRule, rc)) return rc;
-    if (SQL_SUCCEEDED(rc)) note_fetched_v3(stmt);
+    if (SQL_SUCCEEDED(rc)) v3_note_fetched(stmt);
     if ((kXFetchStates & DM_ST(stmt->state)) &&
         (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)) {
       stmt->state = STMT_XFETCHED;
@@ -269,7 +307,8 @@ SQLRETURN SQLFetchScroll_Internal(dm_hstmt_t *stmt, SQLSMALLINT orientation,
   if (!fit_row_status(stmt)) return SQL_ERROR;
   return extended_fetch_call(stmt, kFetchScrollRule,
                              (SQLUSMALLINT)orientation, row,
-                             stmt->rows_fetched_ptr, stmt->row_status_ptr);
+                             stmt->rows_fetched_ptr, stmt->row_status_ptr,
+                             array_rows(stmt));
 }
 
 /* ------------------------------------------------------------------------
@@ -291,11 +330,14 @@ SQLRETURN _duzavo_SetPos(dm_hstmt_t *stmt, SQLSETPOSIROW row,
 SQLRETURN SQLBulkOperations_Internal(dm_hstmt_t *stmt, SQLSMALLINT op) {
   if (op < SQL_ADD || op > SQL_FETCH_BY_BOOKMARK)
     return dm_stmt_error(stmt, en_HY092);
+  /* Only a fetch by bookmark fills the bound buffers. */
+  dm_stmt_set_fetched(stmt, 0, nullptr);
   void *proc = _duzavo_getproc(stmt->hdbc, DM_FN_SQLBulkOperations);
   if (proc != nullptr) {
+    if (op == SQL_FETCH_BY_BOOKMARK) v3_fetch_prepare(stmt);
     SQLRETURN rc = dm_stmt_invoke<bulkoperations_fn>(stmt, proc, op);
     if (op == SQL_FETCH_BY_BOOKMARK && SQL_SUCCEEDED(rc))
-      note_fetched_v3(stmt);
+      v3_note_fetched(stmt);
     return rc;
   }
   if (op == SQL_ADD)

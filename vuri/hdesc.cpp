@@ -234,6 +234,10 @@ SQLRETURN SQLSetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
                                         convert ? copy : value,
                                         convert ? (SQLINTEGER)SQL_NTS : buflen);
   free(copy);
+  /* A field may change the layout of bound arrays (array size, bind type,
+   * offset, rows-processed and status pointers): statements read it anew
+   * before they next convert bound data. */
+  if (SQL_SUCCEEDED(rc)) _duzavo_layout_changed();
   return rc;
 }
 
@@ -334,6 +338,7 @@ SQLRETURN SQLCopyDesc_Internal(dm_hdesc_t *src, SQLHDESC target) {
   if (proc != nullptr)
     rc = dm_drv_invoke<copydesc_fn>(src, src->hdbc, proc, src->dhdesc,
                                     dst_handle);
+  if (SQL_SUCCEEDED(rc)) _duzavo_layout_changed();
   DM_LOCK();
   dst->unlocked_calls--;
   DM_UNLOCK();

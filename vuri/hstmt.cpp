@@ -522,22 +522,20 @@ SQLRETURN SQLSetStmtOption_Internal(dm_hstmt_t *stmt, SQLUSMALLINT option,
              : dm_stmt_invoke<setstmtoption_fn>(stmt, p.proc, option, value);
   if (!SQL_SUCCEEDED(rc)) return rc;
 
-  if (option == SQL_ROWSET_SIZE || option == SQL_ATTR_ROW_ARRAY_SIZE) {
-    stmt->rowset_size = value;
-    if (rc == SQL_SUCCESS_WITH_INFO) {
-      /* The driver may have put a size of its own in place. */
-      SQLULEN kept = 0;
-      if (SQLGetStmtOption_Internal(stmt, SQL_ROWSET_SIZE, &kept) ==
-          SQL_SUCCESS)
-        stmt->rowset_size = kept;
-      stmt->rc = rc;
-    }
-    if (_duzavo_stmt_fit_rowstatus(stmt) != 0) {
-      PUSHSQLERR(stmt, en_S1001);
-      return SQL_ERROR;
-    }
-  } else if (option == SQL_BIND_TYPE) {
-    stmt->bind_type = value;
+  /* The sizes and bind type the conversions of bound data follow. */
+  int kept = _duzavo_stmt_keep(stmt, option, value, SQL_SUCCESS);
+  if (rc == SQL_SUCCESS_WITH_INFO &&
+      (option == SQL_ROWSET_SIZE || option == SQL_ATTR_ROW_ARRAY_SIZE)) {
+    /* The driver may have put a size of its own in place. */
+    SQLULEN actual = 0;
+    if (SQLGetStmtOption_Internal(stmt, SQL_ROWSET_SIZE, &actual) ==
+        SQL_SUCCESS)
+      kept = _duzavo_stmt_keep(stmt, option, actual, SQL_SUCCESS);
+    stmt->rc = rc;
+  }
+  if (kept != 0) {
+    PUSHSQLERR(stmt, en_S1001);
+    return SQL_ERROR;
   }
   return rc;
 }
@@ -561,6 +559,9 @@ SQLRETURN SQLGetStmtOption_Internal(dm_hstmt_t *stmt, SQLUSMALLINT option,
     PUSHSQLERR(stmt, en_IM001);
     return SQL_ERROR;
   }
+  /* A fetch may have left another rowset size in the driver. */
+  if (option == SQL_ROWSET_SIZE)
+    (void)_duzavo_drv_rowset(stmt, stmt->drv_rowset_app);
   if (p.attr)
     return dm_stmt_invoke<getstmtattr_fn>(stmt, p.proc, (SQLINTEGER)option,
                                           value, buflen,

@@ -34,6 +34,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "hdbc.h"
 
 /* ------------------------------------------------------------------------
@@ -264,18 +266,77 @@ void _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
                           SQLLEN dst_bytes, SQLLEN *ind);
 
 /*
+ * Widens the whole characters of the narrow text src[0..n) into dst, at
+ * most max_chars of them, and writes no terminator.  dst may be src
+ * itself, or lie after it (a row moving to a wider stride), or apart from
+ * it: ASCII bytes are widened directly, from the end, and only the other
+ * bytes go through the locale's decoder.  A byte the locale does not
+ * accept becomes '?'; an incomplete character at the end of the text is
+ * not converted.  Returns the characters written; *used (when not NULL)
+ * gets the bytes they came from.
+ */
+size_t _duzavo_widen(const char *src, size_t n, SQLWCHAR *dst,
+                     size_t max_chars, size_t *used);
+/* The characters of the narrow text src[0..n) as _duzavo_widen counts
+ * them; *whole (when not NULL) gets the bytes of the whole characters
+ * (less than n when the text ends in an incomplete character). */
+size_t _duzavo_narrow_chars(const char *src, size_t n, size_t *whole);
+
+/*
  * Set by the fetch bodies after a good fetch: the number of rows the fetch
- * wrote (the rows-fetched count; 1 for SQLFetch on an ODBC 2 driver) and
- * the row status array of that fetch, or NULL.  _duzavo_ConvBindData
- * (vuri.h), run by the fetch entries after the body, widens exactly those
- * rows, skipping rows whose status says no data was written, and then
- * clears the count, so no row is widened twice.
+ * wrote (the rows-fetched count, never more than the rows the called
+ * function may fetch; 1 for SQLFetch on an ODBC 2 driver) and the row
+ * status array of that fetch, or NULL.  _duzavo_ConvBindData (vuri.h),
+ * run by the fetch entries after the body, widens exactly those rows,
+ * skipping rows whose status says no data was written, and then clears
+ * the count, so no row is widened twice.  Every body of an entry that
+ * widens sets it, to 0 where nothing was fetched.
  */
 inline void dm_stmt_set_fetched(dm_hstmt_t *stmt, SQLULEN rows,
                                 const SQLUSMALLINT *status) {
   stmt->conv_rows = rows;
   stmt->conv_status = status;
 }
+
+/*
+ * The layout of bound arrays that the conversions of bound data follow:
+ * the row array size, rowset size, row and parameter bind types, bind
+ * offset pointers, rows-fetched and row status pointers and paramset
+ * size (vuri.h).  The driver manager keeps them from every statement
+ * attribute and option call that the driver took (_duzavo_stmt_keep).
+ * An ODBC 2 driver knows none of the ODBC 3 ones, so what is kept is the
+ * truth.  An ODBC 3 driver holds them itself, and the application may
+ * also change them through descriptor fields, so before a conversion
+ * needs them they are read from the driver whenever they may have changed
+ * since they were last read: after a set on the statement (which clears
+ * layout_epoch), and after any descriptor change anywhere (which moves
+ * the process-wide epoch on, _duzavo_layout_changed in vuri.h).
+ */
+extern std::atomic<uint32_t> dm_layout_epoch;
+void _duzavo_stmt_layout_read(dm_hstmt_t *stmt);
+inline void dm_stmt_layout(dm_hstmt_t *stmt) {
+  if (stmt->layout_epoch != dm_layout_epoch.load(std::memory_order_relaxed))
+    _duzavo_stmt_layout_read(stmt);
+}
+
+/*
+ * What the driver manager keeps after the driver took a statement
+ * attribute or option (rc is the driver's good code): the sizes, bind
+ * types, bind offset pointers and (ODBC 3 driver) the rows-fetched and
+ * row status pointers above.  After SQL_SUCCESS_WITH_INFO for a size the
+ * driver is asked what it put in place.  0, or -1 when the driver
+ * manager's own row status array could not grow with the rowset.
+ */
+int _duzavo_stmt_keep(dm_hstmt_t *stmt, SQLINTEGER attr, SQLULEN value,
+                      SQLRETURN rc);
+
+/*
+ * ODBC 2 driver: makes its SQL_ROWSET_SIZE n (no call when it holds n
+ * already), for a fetch that may fetch n rows, or to put back what the
+ * application set (drv_rowset_app) before the application reads it.  The
+ * driver's code, SQL_SUCCESS when nothing was called.
+ */
+SQLRETURN _duzavo_drv_rowset(dm_hstmt_t *stmt, SQLULEN n);
 
 /* The valid C types of column binding, SQLGetData and parameter binding:
  * 1 when c_type is one. */

@@ -93,11 +93,13 @@ SQLRETURN SQLBindParameter_Internal(dm_hstmt_t *stmt, SQLUSMALLINT pnum,
    * widening, so an output parameter gets a quarter of the buffer; an
    * input value is only read, and a driver that honours the buffer length
    * must be able to read all of its narrow form, which may take more than
-   * a quarter of the buffer (multibyte text). */
+   * a quarter of the buffer (multibyte text).  Neither the buffer nor the
+   * indicator is read here: the addresses may be offsets that only the
+   * bind offset at execution makes real.  A value the indicator defers to
+   * SQLPutData is narrowed piece by piece then (dataexec.cpp). */
   SQLSMALLINT drv_ctype = ctype;
   SQLLEN drv_buflen = buflen;
-  if (ctype == SQL_C_WCHAR && !dm_stmt_unicode(stmt) && ind != nullptr &&
-      *ind != SQL_DATA_AT_EXEC) {
+  if (ctype == SQL_C_WCHAR && !dm_stmt_unicode(stmt) && ind != nullptr) {
     drv_ctype = SQL_C_CHAR;
     if (buflen >= 0 && io_type != SQL_PARAM_INPUT)
       drv_buflen = buflen / (SQLLEN)sizeof(SQLWCHAR);
@@ -314,14 +316,13 @@ SQLRETURN SQLSetScrollOptions_Internal(dm_hstmt_t *stmt,
   else
     rc = emulate_scroll_options(stmt, concurrency, keyset, rowset);
 
-  /* The driver now fetches rowset rows at a time: so must the driver
-   * manager's own row status array count. */
-  if (SQL_SUCCEEDED(rc)) {
-    stmt->rowset_size = rowset;
-    if (_duzavo_stmt_fit_rowstatus(stmt) != 0) {
-      PUSHSQLERR(stmt, en_S1001);
-      return SQL_ERROR;
-    }
+  /* The rowset size is now rowset, as if SQL_ROWSET_SIZE had been set
+   * (the driver took it: an ODBC 2 driver holds it as its one size), and
+   * the driver manager's own row status array counts as many rows. */
+  if (SQL_SUCCEEDED(rc) &&
+      _duzavo_stmt_keep(stmt, SQL_ROWSET_SIZE, rowset, SQL_SUCCESS) != 0) {
+    PUSHSQLERR(stmt, en_S1001);
+    return SQL_ERROR;
   }
   return rc;
 }

@@ -58,79 +58,65 @@ enum attr_how : unsigned char {
   HOW_FALSE       /* SQL_ATTR_METADATA_ID read on an ODBC 2 driver: 0 */
 };
 
-/* What the driver manager keeps after a good result of the driver. */
-enum attr_after : unsigned char {
-  AFTER_NONE,
-  AFTER_BIND_TYPE, /* the value becomes the row bind type */
-  AFTER_PARAMSET,  /* the value becomes the paramset size */
-  AFTER_ROWSET     /* the value becomes the rowset size */
-};
-
 struct attr_rule {
   SQLINTEGER first, last; /* the attribute numbers of the row */
   attr_how set3;          /* set, ODBC 3 driver */
   attr_how set2;          /* set, ODBC 2 driver */
   attr_how get2;          /* get, ODBC 2 driver */
-  attr_after after;
 };
 
 /*
  * Getting from an ODBC 3 driver always asks the driver, but for the four
- * descriptor attributes (get2 HOW_DESC).  SQL_ROWSET_SIZE set through the
- * attribute call sets the rowset size as SQLSetStmtOption does, so that
- * the widening of bound wide columns covers the rows an ODBC 2 driver's
- * SQLExtendedFetch writes.
+ * descriptor attributes (get2 HOW_DESC).  After every set the driver took,
+ * the driver manager keeps what its conversions need (_duzavo_stmt_keep).
  */
 static const attr_rule kAttrRules[] = {
     {SQL_ATTR_CURSOR_SENSITIVITY, SQL_ATTR_CURSOR_SCROLLABLE, HOW_ATTR,
-     HOW_ATTR, HOW_ATTR, AFTER_NONE},
+     HOW_ATTR, HOW_ATTR},
     {SQL_ATTR_QUERY_TIMEOUT, SQL_ATTR_ASYNC_ENABLE, HOW_ATTR, HOW_OPTION,
-     HOW_OPTION, AFTER_NONE},
+     HOW_OPTION},
     {SQL_ATTR_ROW_BIND_TYPE, SQL_ATTR_ROW_BIND_TYPE, HOW_ATTR, HOW_OPTION,
-     HOW_OPTION, AFTER_BIND_TYPE},
+     HOW_OPTION},
     {SQL_ATTR_CURSOR_TYPE, SQL_ATTR_KEYSET_SIZE, HOW_ATTR, HOW_OPTION,
-     HOW_OPTION, AFTER_NONE},
-    {SQL_ROWSET_SIZE, SQL_ROWSET_SIZE, HOW_ATTR, HOW_OPTION, HOW_OPTION,
-     AFTER_ROWSET},
+     HOW_OPTION},
+    {SQL_ROWSET_SIZE, SQL_ROWSET_SIZE, HOW_ATTR, HOW_OPTION, HOW_OPTION},
     {SQL_ATTR_SIMULATE_CURSOR, SQL_ATTR_USE_BOOKMARKS, HOW_ATTR, HOW_OPTION,
-     HOW_OPTION, AFTER_NONE},
-    {SQL_GET_BOOKMARK, SQL_GET_BOOKMARK, HOW_OPTION, HOW_OPTION, HOW_ATTR,
-     AFTER_NONE},
+     HOW_OPTION},
+    {SQL_GET_BOOKMARK, SQL_GET_BOOKMARK, HOW_OPTION, HOW_OPTION, HOW_ATTR},
     {SQL_ATTR_ROW_NUMBER, SQL_ATTR_ROW_NUMBER, HOW_ATTR, HOW_OPTION,
-     HOW_OPTION, AFTER_NONE},
+     HOW_OPTION},
     {SQL_ATTR_ENABLE_AUTO_IPD, SQL_ATTR_ENABLE_AUTO_IPD, HOW_ATTR, HOW_ATTR,
-     HOW_ATTR, AFTER_NONE},
+     HOW_ATTR},
     {SQL_ATTR_FETCH_BOOKMARK_PTR, SQL_ATTR_FETCH_BOOKMARK_PTR, HOW_ATTR,
-     HOW_KEPT, HOW_KEPT, AFTER_NONE},
+     HOW_KEPT, HOW_KEPT},
     {SQL_ATTR_PARAM_BIND_OFFSET_PTR, SQL_ATTR_PARAM_BIND_OFFSET_PTR, HOW_ATTR,
-     HOW_ATTR, HOW_ATTR, AFTER_NONE},
+     HOW_ATTR, HOW_ATTR},
     {SQL_ATTR_PARAM_BIND_TYPE, SQL_ATTR_PARAM_BIND_TYPE, HOW_ATTR, HOW_ATTR,
-     HOW_ATTR, AFTER_BIND_TYPE},
+     HOW_ATTR},
     {SQL_ATTR_PARAM_OPERATION_PTR, SQL_ATTR_PARAM_STATUS_PTR, HOW_ATTR,
-     HOW_ATTR, HOW_ATTR, AFTER_NONE},
+     HOW_ATTR, HOW_ATTR},
     {SQL_ATTR_PARAMS_PROCESSED_PTR, SQL_ATTR_PARAMS_PROCESSED_PTR, HOW_ATTR,
-     HOW_KEPT, HOW_KEPT, AFTER_NONE},
+     HOW_KEPT, HOW_KEPT},
     {SQL_ATTR_PARAMSET_SIZE, SQL_ATTR_PARAMSET_SIZE, HOW_ATTR, HOW_KEPT,
-     HOW_KEPT, AFTER_PARAMSET},
+     HOW_KEPT},
     {SQL_ATTR_ROW_BIND_OFFSET_PTR, SQL_ATTR_ROW_OPERATION_PTR, HOW_ATTR,
-     HOW_ATTR, HOW_ATTR, AFTER_NONE},
+     HOW_ATTR, HOW_ATTR},
     {SQL_ATTR_ROW_STATUS_PTR, SQL_ATTR_ROW_STATUS_PTR, HOW_ATTR,
-     HOW_ROW_STATUS, HOW_ROW_STATUS, AFTER_NONE},
+     HOW_ROW_STATUS, HOW_ROW_STATUS},
     {SQL_ATTR_ROWS_FETCHED_PTR, SQL_ATTR_ROWS_FETCHED_PTR, HOW_ATTR, HOW_KEPT,
-     HOW_KEPT, AFTER_NONE},
+     HOW_KEPT},
     {SQL_ATTR_ROW_ARRAY_SIZE, SQL_ATTR_ROW_ARRAY_SIZE, HOW_ROW_ARRAY,
-     HOW_ROW_ARRAY, HOW_KEPT, AFTER_NONE},
+     HOW_ROW_ARRAY, HOW_KEPT},
     {SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC, HOW_DESC, HOW_DESC,
-     HOW_DESC, AFTER_NONE},
+     HOW_DESC},
     {SQL_ATTR_IMP_ROW_DESC, SQL_ATTR_IMP_PARAM_DESC, HOW_OPTION, HOW_OPTION,
-     HOW_DESC, AFTER_NONE},
+     HOW_DESC},
     {SQL_ATTR_METADATA_ID, SQL_ATTR_METADATA_ID, HOW_ATTR, HOW_ATTR,
-     HOW_FALSE, AFTER_NONE},
+     HOW_FALSE},
 };
 
 /* Every other number: a driver-specific attribute. */
-static const attr_rule kOtherAttr = {0, 0, HOW_OPTION, HOW_OPTION, HOW_ATTR,
-                                     AFTER_NONE};
+static const attr_rule kOtherAttr = {0, 0, HOW_OPTION, HOW_OPTION, HOW_ATTR};
 
 static const attr_rule &attr_rule_of(SQLINTEGER attr) {
   for (const attr_rule &r : kAttrRules)
@@ -276,28 +262,113 @@ static bool reread_size(dm_hstmt_t *stmt, SQLINTEGER attr, SQLULEN *size) {
  * The sizes and pointers kept for the driver manager.
  * --------------------------------------------------------------------- */
 
-/* The rowset size after a good result of the driver (value asked for);
- * after SQL_SUCCESS_WITH_INFO the size the driver reports through
- * attribute reread.  The driver manager's row status array follows it. */
-static void keep_rowset_size(dm_hstmt_t *stmt, SQLRETURN rc, SQLULEN value,
-                             SQLINTEGER reread) {
-  stmt->rowset_size = value;
+/* A size after the driver took it: the value asked for, or after
+ * SQL_SUCCESS_WITH_INFO the size the driver reports through attribute
+ * reread (option SQL_ROWSET_SIZE of an ODBC 2 driver). */
+static SQLULEN size_taken(dm_hstmt_t *stmt, SQLRETURN rc, SQLULEN value,
+                          SQLINTEGER reread) {
   SQLULEN actual = 0;
   if (rc == SQL_SUCCESS_WITH_INFO && reread_size(stmt, reread, &actual))
-    stmt->rowset_size = actual;
-  /* Without memory the old array stays: the fetches grow it before they
-   * hand it to the driver, and refuse (HY001) when they cannot. */
-  (void)_duzavo_stmt_fit_rowstatus(stmt);
+    return actual;
+  return value;
 }
 
-static void keep_after(dm_hstmt_t *stmt, const attr_rule &rule,
-                       SQLINTEGER attr, SQLRETURN rc, SQLULEN value) {
-  switch (rule.after) {
-    case AFTER_BIND_TYPE: stmt->bind_type = value; break;
-    case AFTER_PARAMSET: stmt->paramset_size = value; break;
-    case AFTER_ROWSET: keep_rowset_size(stmt, rc, value, attr); break;
-    case AFTER_NONE: break;
+int _duzavo_stmt_keep(dm_hstmt_t *stmt, SQLINTEGER attr, SQLULEN value,
+                      SQLRETURN rc) {
+  bool v3 = drv_is_odbc3(stmt);
+  /* What an ODBC 3 driver holds is read again before it is next used. */
+  if (v3) stmt->layout_epoch = 0;
+  switch (attr) {
+    case SQL_ROWSET_SIZE:
+    case SQL_ATTR_ROW_ARRAY_SIZE: {
+      /* An ODBC 2 driver has one size for both: SQL_ROWSET_SIZE. */
+      SQLULEN size = size_taken(stmt, rc, value, v3 ? attr : SQL_ROWSET_SIZE);
+      if (attr == SQL_ROWSET_SIZE)
+        stmt->rowset_size = size;
+      else
+        stmt->row_array_size = size;
+      if (!v3) stmt->drv_rowset = stmt->drv_rowset_app = size;
+      return _duzavo_stmt_fit_rowstatus(stmt);
+    }
+    case SQL_ATTR_ROW_BIND_TYPE: stmt->bind_type = value; break;
+    case SQL_ATTR_PARAM_BIND_TYPE: stmt->param_bind_type = value; break;
+    case SQL_ATTR_PARAMSET_SIZE: stmt->paramset_size = value; break;
+    case SQL_ATTR_ROW_BIND_OFFSET_PTR:
+      stmt->row_bind_offset_ptr = reinterpret_cast<SQLLEN *>(value);
+      break;
+    case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
+      stmt->param_bind_offset_ptr = reinterpret_cast<SQLLEN *>(value);
+      break;
+    /* An ODBC 2 driver's are kept by the driver manager instead. */
+    case SQL_ATTR_ROW_STATUS_PTR:
+      if (v3) stmt->row_status_ptr = reinterpret_cast<SQLUSMALLINT *>(value);
+      break;
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+      if (v3) {
+        stmt->rows_fetched_ptr = reinterpret_cast<SQLULEN *>(value);
+        stmt->own_rows_fetched = 0;
+      }
+      break;
+    default: break;
   }
+  return 0;
+}
+
+SQLRETURN _duzavo_drv_rowset(dm_hstmt_t *stmt, SQLULEN n) {
+  if (drv_is_odbc3(stmt) || stmt->drv_rowset == n) return SQL_SUCCESS;
+  SQLRETURN rc = drv_set_option(stmt, SQL_ROWSET_SIZE, n);
+  if (SQL_SUCCEEDED(rc)) stmt->drv_rowset = n;
+  return rc;
+}
+
+/* ------------------------------------------------------------------------
+ * The layout of bound arrays as an ODBC 3 driver holds it.
+ * --------------------------------------------------------------------- */
+
+std::atomic<uint32_t> dm_layout_epoch{1};
+
+void _duzavo_layout_changed(void) {
+  /* 0 stays the mark of a statement whose layout was never read. */
+  if (dm_layout_epoch.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
+    dm_layout_epoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+void _duzavo_stmt_layout_read(dm_hstmt_t *stmt) {
+  uint32_t now = dm_layout_epoch.load(std::memory_order_relaxed);
+  void *proc = drv_is_odbc3(stmt)
+                   ? dm_drv_proc_text(stmt->hdbc, DM_FN_SQLGetStmtAttr)
+                   : nullptr;
+  if (proc != nullptr) {
+    struct {
+      SQLINTEGER attr;
+      bool pointer;
+    } const kLayout[] = {
+        {SQL_ATTR_ROW_ARRAY_SIZE, false},   {SQL_ROWSET_SIZE, false},
+        {SQL_ATTR_ROW_BIND_TYPE, false},    {SQL_ATTR_ROW_BIND_OFFSET_PTR, true},
+        {SQL_ATTR_ROWS_FETCHED_PTR, true},  {SQL_ATTR_ROW_STATUS_PTR, true},
+        {SQL_ATTR_PARAMSET_SIZE, false},    {SQL_ATTR_PARAM_BIND_TYPE, false},
+        {SQL_ATTR_PARAM_BIND_OFFSET_PTR, true},
+    };
+    /* The call the layout is read for keeps its own last return code. */
+    SQLRETURN keep = stmt->rc;
+    for (const auto &a : kLayout) {
+      SQLULEN v = 0;
+      SQLRETURN rc = dm_stmt_invoke<getstmtattr_fn>(
+          stmt, proc, a.attr, (SQLPOINTER)&v,
+          (SQLINTEGER)(a.pointer ? SQL_IS_POINTER : 0),
+          static_cast<SQLINTEGER *>(nullptr));
+      if (!SQL_SUCCEEDED(rc)) continue; /* the kept value stays */
+      /* The rows-fetched pointer may be the statement's own. */
+      if (a.attr == SQL_ATTR_ROWS_FETCHED_PTR) {
+        stmt->own_rows_fetched =
+            v == (SQLULEN)(uintptr_t)&stmt->rows_fetched_scratch;
+        if (stmt->own_rows_fetched) v = 0;
+      }
+      _duzavo_stmt_keep(stmt, a.attr, v, SQL_SUCCESS);
+    }
+    stmt->rc = keep;
+  }
+  stmt->layout_epoch = now;
 }
 
 /* Stores a value kept for an ODBC 2 driver (HOW_KEPT). */
@@ -362,7 +433,7 @@ static SQLRETURN set_row_array_size(dm_hstmt_t *stmt, SQLPOINTER value,
   if (drv_is_odbc3(stmt)) {
     SQLRETURN rc = drv_set_attr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, value, len);
     if (SQL_SUCCEEDED(rc))
-      keep_rowset_size(stmt, rc, size, SQL_ATTR_ROW_ARRAY_SIZE);
+      (void)_duzavo_stmt_keep(stmt, SQL_ATTR_ROW_ARRAY_SIZE, size, rc);
     return rc;
   }
 
@@ -382,7 +453,11 @@ static SQLRETURN set_row_array_size(dm_hstmt_t *stmt, SQLPOINTER value,
     return SQL_ERROR;
   }
   SQLRETURN rc = drv_set_option(stmt, SQL_ROWSET_SIZE, size);
-  if (SQL_SUCCEEDED(rc)) keep_rowset_size(stmt, rc, size, SQL_ROWSET_SIZE);
+  /* Without memory for a larger row status array the old one stays: the
+   * fetches grow it before they hand it to the driver, and refuse (HY001)
+   * when they cannot. */
+  if (SQL_SUCCEEDED(rc))
+    (void)_duzavo_stmt_keep(stmt, SQL_ATTR_ROW_ARRAY_SIZE, size, rc);
   return rc;
 }
 
@@ -438,6 +513,8 @@ static SQLRETURN set_app_desc(dm_hstmt_t *stmt, SQLINTEGER attr,
   }
 
   SQLRETURN rc = drv_set_attr(stmt, attr, drv_handle, len);
+  /* Another descriptor brings another layout of bound arrays. */
+  if (SQL_SUCCEEDED(rc)) stmt->layout_epoch = 0;
   DM_LOCK();
   if (SQL_SUCCEEDED(rc)) stmt->desc[slot] = explicit_desc;
   if (explicit_desc != nullptr) explicit_desc->unlocked_calls--;
@@ -496,7 +573,7 @@ SQLRETURN SQLSetStmtAttr_Internal(dm_hstmt_t *stmt, SQLINTEGER attr,
     default:
       return SQL_ERROR; /* no attribute is set as HOW_FALSE */
   }
-  if (SQL_SUCCEEDED(rc)) keep_after(stmt, rule, attr, rc, as_ulen(value));
+  if (SQL_SUCCEEDED(rc)) (void)_duzavo_stmt_keep(stmt, attr, as_ulen(value), rc);
   return rc;
 }
 
@@ -514,9 +591,17 @@ SQLRETURN SQLGetStmtAttr_Internal(dm_hstmt_t *stmt, SQLINTEGER attr,
     case HOW_ATTR: {
       SQLRETURN rc = dm_stmt_text_call<getstmtattr_fn>(
           stmt, DM_FN_SQLGetStmtAttr, attr, value, buflen, plen);
-      if (SQL_SUCCEEDED(rc) && rule.after == AFTER_PARAMSET &&
-          value != nullptr)
+      if (!SQL_SUCCEEDED(rc) || value == nullptr) return rc;
+      if (attr == SQL_ATTR_PARAMSET_SIZE)
         stmt->paramset_size = read_value(value, buflen);
+      /* The driver manager's own rows-fetched pointer is not the
+       * application's, which set none. */
+      if (attr == SQL_ATTR_ROWS_FETCHED_PTR &&
+          value_width(buflen, true) == sizeof(SQLULEN)) {
+        void *p = nullptr;
+        memcpy(&p, value, sizeof p);
+        if (p == &stmt->rows_fetched_scratch) memset(value, 0, sizeof p);
+      }
       return rc;
     }
     case HOW_OPTION: {
@@ -528,6 +613,9 @@ SQLRETURN SQLGetStmtAttr_Internal(dm_hstmt_t *stmt, SQLINTEGER attr,
         PUSHSQLERR(stmt, en_IM001);
         return SQL_ERROR;
       }
+      /* A fetch may have left another rowset size in the driver. */
+      if (attr == SQL_ROWSET_SIZE)
+        (void)_duzavo_drv_rowset(stmt, stmt->drv_rowset_app);
       SQLRETURN rc = dm_stmt_invoke<getstmtoption_fn>(
           stmt, proc, (SQLUSMALLINT)attr, (SQLPOINTER)&v);
       if (SQL_SUCCEEDED(rc)) put_value(value, buflen, v, false);

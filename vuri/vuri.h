@@ -380,19 +380,20 @@ struct dm_hstmt_t : dm_handle_t {
   /* Later work adds fields here. */
 
   /* The statement's kept attributes and its own data (hstmt.h).
-   * Rows per fetch as kept from SQL_ROWSET_SIZE (and from
-   * SQL_ATTR_ROW_ARRAY_SIZE); SQL_BIND_TYPE (0 column-wise, else the
-   * bytes of one row; also the stride of bound parameter arrays). */
+   * SQL_ROWSET_SIZE: the rows of SQLExtendedFetch; SQL_BIND_TYPE
+   * (SQL_ATTR_ROW_BIND_TYPE: 0 column-wise, else the bytes of one row). */
   SQLULEN rowset_size = 1;
   SQLULEN bind_type = 0;
   /* The implicit descriptors ARD, APD, IRD, IPD, owned by the statement,
    * and the explicit descriptors put in place of the ARD and APD. */
   dm_hdesc_t *imp_desc[4] = {};
   dm_hdesc_t *desc[4] = {};
-  /* Kept for ODBC 2 drivers: SQL_ATTR_ROW_ARRAY_SIZE,
+  /* SQL_ATTR_ROW_ARRAY_SIZE (the rows of SQLFetch and SQLFetchScroll),
    * SQL_ATTR_FETCH_BOOKMARK_PTR, SQL_ATTR_PARAMS_PROCESSED_PTR,
    * SQL_ATTR_PARAMSET_SIZE (0 counts as 1), SQL_ATTR_ROW_STATUS_PTR and
-   * SQL_ATTR_ROWS_FETCHED_PTR. */
+   * SQL_ATTR_ROWS_FETCHED_PTR: the values an ODBC 2 driver does not know
+   * and the fetch emulations use; for an ODBC 3 driver the copies the
+   * conversions of bound data use (see layout_epoch). */
   SQLULEN row_array_size = 1;
   SQLPOINTER fetch_bm_ptr = nullptr;
   SQLULEN *params_processed_ptr = nullptr;
@@ -404,9 +405,24 @@ struct dm_hstmt_t : dm_handle_t {
    * as the rowset). */
   SQLUSMALLINT row_status_allocated = 0;
   SQLULEN row_status_rows = 0;
-  /* Where an ODBC 2 driver's rows-fetched count goes when the application
-   * set no pointer of its own. */
+  /* Where a driver's rows-fetched count goes when the application set no
+   * pointer of its own: an ODBC 2 driver's SQLExtendedFetch, and an ODBC 3
+   * driver's SQL_ATTR_ROWS_FETCHED_PTR while own_rows_fetched is set. */
   SQLULEN rows_fetched_scratch = 0;
+  int32_t own_rows_fetched = 0;
+  /* The rest of the layout of bound arrays (hstmt.h): the bind offset
+   * pointers (SQL_ATTR_ROW_BIND_OFFSET_PTR, SQL_ATTR_PARAM_BIND_OFFSET_PTR)
+   * and SQL_ATTR_PARAM_BIND_TYPE. */
+  SQLLEN *row_bind_offset_ptr = nullptr;
+  SQLLEN *param_bind_offset_ptr = nullptr;
+  SQLULEN param_bind_type = 0;
+  /* ODBC 3 driver: the layout epoch (hstmt.h) at which the kept layout
+   * was last read from the driver; 0 when it must be read again. */
+  uint32_t layout_epoch = 0;
+  /* ODBC 2 driver: its SQL_ROWSET_SIZE now, and as the application's own
+   * calls left it (a fetch may set another for the rows it fetches). */
+  SQLULEN drv_rowset = 1;
+  SQLULEN drv_rowset_app = 1;
   /* The eight conversion slots. */
   dm_var_t vars[8];
   /* SQL_C_WCHAR columns bound on a narrow driver, in order of binding. */
@@ -583,6 +599,9 @@ void _duzavo_pool_drop_conn(dm_hdbc_t *entry, dm_hdbc_t *prev);
  * the recorded wide column bindings after a good fetch. */
 void _duzavo_FreeStmtVars(dm_hstmt_t *stmt);
 void _duzavo_ConvBindData(dm_hstmt_t *stmt);
+/* A descriptor field that may change the layout of a statement's bound
+ * arrays was set (hdesc.cpp calls it; stmtattr.cpp defines it). */
+void _duzavo_layout_changed(void);
 
 /* Diagnostic retrieval (diag.cpp). */
 SQLRETURN _duzavo_sqlerror(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt,

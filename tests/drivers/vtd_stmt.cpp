@@ -158,8 +158,11 @@ static SQLRETURN Execute(Call &c, Stmt *s) {
   CloseCursor(s);
   s->dae_params.clear();
   s->dae_logged.clear();
+  SQLULEN bind_type = s->AttrNum(SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN);
+  SQLLEN offset = BindOffset(s, SQL_ATTR_PARAM_BIND_OFFSET_PTR);
   for (auto &kv : s->params) {
-    SQLLEN *ind = kv.second.ind;
+    // The first row's indicator, where the bind offset puts it.
+    SQLLEN *ind = reinterpret_cast<SQLLEN *>(Element(kv.second.ind, bind_type, sizeof(SQLLEN), offset, 0));
     if (kv.second.io != SQL_PARAM_OUTPUT && ind != nullptr &&
         (*ind == SQL_DATA_AT_EXEC || *ind <= SQL_LEN_DATA_AT_EXEC_OFFSET)) {
       s->dae_params.push_back(kv.first);
