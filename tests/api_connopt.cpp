@@ -341,8 +341,15 @@ TEST_F(ConnOptTest, WaitingStatementRefusesSettingOptions) {
     SQLUINTEGER on = 99;
     EXPECT_EQ(SQL_SUCCESS, SQLGetConnectOption(dbc, SQL_AUTOCOMMIT, &on));
     EXPECT_EQ(SQL_AUTOCOMMIT_ON, on);
-    SQLCancel(stmt);
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    // The waiting call is ended, so that everything can be freed: a
+    // refused free would leave the environment behind for later tests.
+    // A cancelled asynchronous call ends when it is called again.
+    EXPECT_EQ(SQL_SUCCESS, SQLCancel(stmt));
+    if (pending == SQL_STILL_EXECUTING)
+      EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"update t set a = ?", SQL_NTS)));
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, stmt));
+    EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+    EXPECT_EQ(SQL_SUCCESS, app.FreeDbc(dbc));
   }
 }
 

@@ -23,7 +23,8 @@ class DrvConnSqliteTest : public vuri_test::ConfigFixture {
  protected:
   void SetUp() override {
     ConfigFixture::SetUp();
-    ASSERT_TRUE(FileExists(VURI_SQLITE_DRIVER)) << "run scripts/fetch-drivers";
+    if (!FileExists(VURI_SQLITE_DRIVER))
+      GTEST_SKIP() << "no SQLite driver at " VURI_SQLITE_DRIVER " (scripts/fetch-drivers)";
     db_ = root() + "/lite.db";
     WriteFile(user_inst(), "[ODBC Drivers]\nSQLite3 = Installed\n\n[SQLite3]\nDriver = " +
                                std::string(VURI_SQLITE_DRIVER) + "\n");

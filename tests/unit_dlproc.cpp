@@ -53,9 +53,12 @@ TEST(DllList, OneNodePerPathCounted) {
   });
   EXPECT_EQ(nullptr, node->hdll);
   EXPECT_EQ(-1, Locked([&] { return _duzavo_dllclose(h1); }));
-  EXPECT_NE(nullptr, Locked([&] { return _duzavo_dllopen(path.c_str()); }));
+  void *h3 = Locked([&] { return _duzavo_dllopen(path.c_str()); });
+  EXPECT_NE(nullptr, h3);
   EXPECT_EQ(node, _duzavo_dll_find(path.c_str()));
   EXPECT_EQ(1, node->refcount);
+  // Nothing stays open for the tests after this one.
+  EXPECT_EQ(0, Locked([&] { return _duzavo_dllclose(h3); }));
 }
 
 TEST(DllList, FailedOpenKeepsACountedNode) {
@@ -93,6 +96,7 @@ TEST(EntryLookup, IndexRangeAndForms) {
   EXPECT_EQ(DM_FN_SQLSetStmtOptionA, _duzavo_fn_ansi(DM_FN_SQLSetStmtOption));
   EXPECT_EQ(0, _duzavo_fn_wide(DM_FN_SQLExecute));
   EXPECT_EQ(0, _duzavo_fn_ansi(DM_FN_SQLGetTypeInfoW));
+  EXPECT_EQ(0, Locked([&] { return _duzavo_dllclose(de.hdll); }));
 }
 
 // The two version rules, row by row.

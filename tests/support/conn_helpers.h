@@ -31,12 +31,17 @@ class AppHandles {
   AppHandles() = default;
   AppHandles(const AppHandles &) = delete;
   AppHandles &operator=(const AppHandles &) = delete;
+  // A handle that cannot be freed here outlives the test and changes what
+  // later tests in the same process see (an environment left behind keeps
+  // tracing and the first-environment reads from happening again): the
+  // test that left it fails.
   ~AppHandles() {
     for (SQLHDBC d : dbcs_) {
       SQLDisconnect(d);
-      SQLFreeHandle(SQL_HANDLE_DBC, d);
+      EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DBC, d)) << "a connection is left behind";
     }
-    for (SQLHENV e : envs_) SQLFreeHandle(SQL_HANDLE_ENV, e);
+    for (SQLHENV e : envs_)
+      EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, e)) << "an environment is left behind";
   }
 
   // An environment of the ODBC version (0: SQLAllocEnv, which is ODBC 2).

@@ -58,7 +58,9 @@ inline std::string Utf8(const SQLWCHAR *w, size_t n = (size_t)-1) {
 }
 
 // One environment of an ODBC version and one connection to a data
-// source; statements come from Stmt().  Everything goes with the world.
+// source; statements come from Stmt().  Everything goes with the world:
+// the statements first (a statement left waiting for data is cancelled),
+// since a driver may refuse to disconnect while it has statements.
 class StmtWorld {
  public:
   explicit StmtWorld(const std::string &dsn, SQLINTEGER version = SQL_OV_ODBC3, char mode = 'A') {
@@ -67,17 +69,28 @@ class StmtWorld {
     connected_ = Connect(dbc_, mode, dsn) == SQL_SUCCESS;
     EXPECT_TRUE(connected_) << "connect to " << dsn;
   }
+  StmtWorld(const StmtWorld &) = delete;
+  StmtWorld &operator=(const StmtWorld &) = delete;
+  ~StmtWorld() {
+    // A statement the test freed itself answers SQL_INVALID_HANDLE here.
+    for (SQLHSTMT s : stmts_) {
+      SQLCancel(s);
+      SQLFreeHandle(SQL_HANDLE_STMT, s);
+    }
+  }
   bool connected() const { return connected_; }
   SQLHENV env() const { return env_; }
   SQLHDBC dbc() const { return dbc_; }
   SQLHSTMT Stmt() {
     SQLHSTMT s = SQL_NULL_HSTMT;
     EXPECT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &s));
+    if (s != SQL_NULL_HSTMT) stmts_.push_back(s);
     return s;
   }
 
  private:
   AppHandles app_;
+  std::vector<SQLHSTMT> stmts_;
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
   bool connected_ = false;
