@@ -300,6 +300,88 @@ TEST_F(ConnOptTest, OptionsReachTheDriverOnce) {
   EXPECT_EQ(SQL_MODE_READ_ONLY, mode);
 }
 
+// A value the driver accepted is kept, whichever entry set it and in
+// whichever state, so that the next connect hands the driver what the
+// application set last rather than an older value: set before the first
+// connect, set again while connected or while disconnected with the
+// driver loaded, then disconnect and connect again.
+TEST_F(ConnOptTest, ReconnectReplaysTheValueSetLast) {
+  struct Case {
+    const char *variant;
+    Api api;       // kSetOpt or kSetAttr
+    char mode;
+    When when;     // kConnected or kDisconnected: when the second value is set
+    SQLINTEGER number;
+    SQLULEN first, second;
+    const char *replay;  // what the reconnect sends for the number
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"narrow3", kSetAttr, 'A', kConnected, SQL_ATTR_AUTOCOMMIT, 0, 1, ""},
+      {"narrow3", kSetAttr, 'W', kDisconnected, SQL_ATTR_AUTOCOMMIT, 0, 1, ""},
+      {"unicode3", kSetAttr, 'W', kConnected, SQL_ATTR_ACCESS_MODE, 1, 0, ""},
+      {"narrow3", kSetOpt, 'A', kConnected, SQL_ACCESS_MODE, 1, 0, ""},
+      {"narrow2", kSetAttr, 'A', kConnected, SQL_ATTR_AUTOCOMMIT, 0, 1, ""},
+      {"narrow3", kSetAttr, 'A', kConnected, SQL_ATTR_AUTOCOMMIT, 1, 0, "SQLSetConnectAttr(0)"},
+      {"narrow3", kSetAttr, 'A', kConnected, SQL_ATTR_TXN_ISOLATION, 8, 2, "SQLSetConnectAttr(2)"},
+      {"narrow3", kSetAttr, 'A', kDisconnected, SQL_ATTR_TXN_ISOLATION, 8, 2, "SQLSetConnectAttr(2)"},
+      {"narrow3", kSetAttr, 'A', kConnected, SQL_ATTR_QUIET_MODE, 0, 5, "SQLSetConnectAttr(5)"},
+      {"narrow3", kSetAttr, 'A', kConnected, SQL_ATTR_PACKET_SIZE, 512, 0, ""},
+  };
+  // clang-format on
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.variant << " " << c.mode << " " << c.number << " "
+                                    << c.first << "->" << c.second
+                                    << (c.when == kConnected ? " connected" : " disconnected"));
+    std::string dsn = std::string("DS_") + c.variant;
+    AddDataSource(dsn, c.variant);
+    TestDriver &drv = Driver(c.variant);
+    drv.Reset();
+    AppHandles app;
+    SQLHDBC dbc = app.Dbc(app.Env());
+    auto set = [&](SQLULEN value) {
+      if (c.api == kSetOpt)
+        return c.mode == 'W' ? SQLSetConnectOptionW(dbc, (SQLUSMALLINT)c.number, value)
+                             : SQLSetConnectOption(dbc, (SQLUSMALLINT)c.number, value);
+      return c.mode == 'W' ? SQLSetConnectAttrW(dbc, c.number, (SQLPOINTER)value, 0)
+                           : SQLSetConnectAttr(dbc, c.number, (SQLPOINTER)value, 0);
+    };
+    ASSERT_EQ(SQL_SUCCESS, set(c.first));
+    ASSERT_EQ(SQL_SUCCESS, Connect(dbc, 'A', dsn));
+    if (c.when == kDisconnected) {
+      ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+    }
+    ASSERT_EQ(SQL_SUCCESS, set(c.second));
+    if (c.when == kConnected) {
+      ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+    }
+    drv.ClearLog();
+    ASSERT_EQ(SQL_SUCCESS, Connect(dbc, 'A', dsn));
+    EXPECT_EQ(c.replay, DriverSaw(drv, c.number));
+    // Read back while connected the driver answers; the driver manager's
+    // own answer after the disconnect is the same value.
+    if (c.number == SQL_ATTR_AUTOCOMMIT || c.number == SQL_ATTR_ACCESS_MODE) {
+      ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+      SQLUINTEGER v = 99;
+      EXPECT_EQ(SQL_SUCCESS, SQLGetConnectOption(dbc, (SQLUSMALLINT)c.number, &v));
+      EXPECT_EQ(c.second, v);
+    }
+  }
+
+  // The current catalog likewise, set with its length while connected.
+  AddDataSource("DS_cat", "narrow3");
+  TestDriver &drv = Driver("narrow3");
+  AppHandles app;
+  SQLHDBC dbc = app.Dbc(app.Env());
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_CURRENT_CATALOG, (SQLPOINTER) "old", SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, Connect(dbc, 'A', "DS_cat"));
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_CURRENT_CATALOG, (SQLPOINTER) "newer", 3));
+  ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+  drv.ClearLog();
+  ASSERT_EQ(SQL_SUCCESS, Connect(dbc, 'A', "DS_cat"));
+  EXPECT_EQ("SQLSetConnectAttr(\"new\")", DriverSaw(drv, SQL_ATTR_CURRENT_CATALOG));
+}
+
 // The driver's failure comes back unchanged, with its records, and a
 // failed set keeps nothing.
 TEST_F(ConnOptTest, DriverErrorsComeBackAndKeepNothing) {
@@ -345,8 +427,9 @@ TEST_F(ConnOptTest, WaitingStatementRefusesSettingOptions) {
     // refused free would leave the environment behind for later tests.
     // A cancelled asynchronous call ends when it is called again.
     EXPECT_EQ(SQL_SUCCESS, SQLCancel(stmt));
-    if (pending == SQL_STILL_EXECUTING)
+    if (pending == SQL_STILL_EXECUTING) {
       EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"update t set a = ?", SQL_NTS)));
+    }
     EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, stmt));
     EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
     EXPECT_EQ(SQL_SUCCESS, app.FreeDbc(dbc));

@@ -86,4 +86,33 @@ TEST_F(SqliteTransactTest, RollbackForgetsCommitKeeps) {
   EXPECT_EQ(2, Count(other));
 }
 
+// Autocommit switched off before connecting and on again while
+// connected stays on after a reconnect: the insert made then is there
+// for a new connection.
+TEST_F(SqliteTransactTest, AutocommitSetWhileConnectedSurvivesAReconnect) {
+  AppHandles app;
+  SQLHENV env = app.Env();
+  SQLHDBC dbc = app.Dbc(env);
+  ASSERT_EQ(SQL_SUCCESS,
+            SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0));
+  ASSERT_TRUE(SQL_SUCCEEDED(Connect(dbc, 'A', "lite", "", "")))
+      << vuri_test::GetDiagRec(SQL_HANDLE_DBC, dbc, 1).message;
+  Exec(dbc, "create table t (a integer)");
+  ASSERT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
+  ASSERT_EQ(SQL_SUCCESS,
+            SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_ON, 0));
+  ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+
+  ASSERT_TRUE(SQL_SUCCEEDED(Connect(dbc, 'A', "lite", "", "")));
+  SQLUINTEGER on = 99;
+  EXPECT_EQ(SQL_SUCCESS, SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &on, 0, nullptr));
+  EXPECT_EQ(SQL_AUTOCOMMIT_ON, on);
+  Exec(dbc, "insert into t values (1)");
+  ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+
+  SQLHDBC other = app.Dbc(env);
+  ASSERT_TRUE(SQL_SUCCEEDED(Connect(other, 'A', "lite", "", "")));
+  EXPECT_EQ(1, Count(other));
+}
+
 }  // namespace

@@ -6,9 +6,12 @@
  * Before a driver is connected the standard options are kept in the
  * connection record and the driver-specific ones in its list of stored
  * options (hdbc.cpp); both reach the driver when it is loaded and after it
- * connected (connect.cpp).  Once connected, a call goes to the driver: the
- * ODBC 3 attribute function or the ODBC 2 option function as the version
- * rules choose, with text options converted to the driver's width.  The
+ * connected (connect.cpp).  Once connected, a call goes to the driver:
+ * the ODBC 3 attribute function or the ODBC 2 option function as the
+ * version rules choose, with text options converted to the driver's
+ * width.  Whatever the driver accepts, through either entry, replaces the
+ * kept value, so that a reconnect hands over what the application set
+ * last.  The
  * trace options are the driver manager's own (traceswitch.cpp), and so is
  * SQL_ODBC_CURSORS: the attribute calls hand all three to the option
  * bodies before any driver sees them.
@@ -57,11 +60,10 @@ enum : unsigned {
   OPT_NO_ODBC3 = 1u << 3,  /* IM001 when the attribute function is to be used */
   OPT_NEED_CONN = 1u << 4, /* set before connecting: 08003 */
   OPT_KEEP = 1u << 5,      /* set before connecting: kept in the record */
-  OPT_KEEP_ALWAYS = 1u << 6, /* also kept once the driver accepted it */
-  OPT_READ_KEPT = 1u << 7, /* read before connecting: the kept value */
-  OPT_STORE = 1u << 8,     /* set before connecting: stored for the driver */
-  OPT_IN_USE = 1u << 9,    /* set while connected: 08002 */
-  OPT_TRACE = 1u << 10     /* the driver manager's own, never passed */
+  OPT_READ_KEPT = 1u << 6, /* read before connecting: the kept value */
+  OPT_STORE = 1u << 7,     /* set before connecting: stored for the driver */
+  OPT_IN_USE = 1u << 8,    /* set while connected: 08002 */
+  OPT_TRACE = 1u << 9      /* the driver manager's own, never passed */
 };
 
 struct opt_rule {
@@ -70,16 +72,15 @@ struct opt_rule {
   SQLULEN dm_hdbc_t::*kept; /* the record's field for OPT_KEEP */
 };
 
-#define KEPT_ALWAYS (OPT_INTEGER | OPT_KEEP | OPT_KEEP_ALWAYS | OPT_READ_KEPT)
+#define KEPT_READ (OPT_INTEGER | OPT_KEEP | OPT_READ_KEPT)
 
 static const opt_rule kOptRules[] = {
     /* Kept as stored options so that the driver gets them at load, like
      * every option it cannot take before it is loaded. */
     {SQL_ATTR_ASYNC_ENABLE, OPT_NO_ODBC3 | OPT_STORE, nullptr},
-    {SQL_ACCESS_MODE, KEPT_ALWAYS, &dm_hdbc_t::access_mode},
-    {SQL_AUTOCOMMIT, KEPT_ALWAYS, &dm_hdbc_t::autocommit},
-    {SQL_LOGIN_TIMEOUT, OPT_INTEGER | OPT_KEEP | OPT_READ_KEPT,
-     &dm_hdbc_t::login_timeout},
+    {SQL_ACCESS_MODE, KEPT_READ, &dm_hdbc_t::access_mode},
+    {SQL_AUTOCOMMIT, KEPT_READ, &dm_hdbc_t::autocommit},
+    {SQL_LOGIN_TIMEOUT, KEPT_READ, &dm_hdbc_t::login_timeout},
     {SQL_OPT_TRACE, OPT_TRACE, nullptr},
     {SQL_OPT_TRACEFILE, OPT_TRACE, nullptr},
     {SQL_TRANSLATE_DLL, OPT_TEXT | OPT_READ_TEXT | OPT_NEED_CONN, nullptr},
@@ -261,27 +262,44 @@ static SQLRETURN set_on_driver(dm_hdbc_t *hdbc, SQLUSMALLINT option,
   return rc;
 }
 
-/* SQL_CURRENT_QUALIFIER before connecting: an own copy of the text in the
- * caller's width, replacing the former one (NULL clears it). */
-static SQLRETURN keep_current_qualifier(dm_hdbc_t *hdbc, SQLULEN value,
-                                        char mode) {
+/* SQL_CURRENT_QUALIFIER kept: an own copy of the text in the caller's
+ * width (chars characters, SQL_NTS: terminated), replacing the former one
+ * (NULL clears it).  False without memory, nothing changed. */
+static bool keep_current_qualifier(dm_hdbc_t *hdbc, SQLULEN value,
+                                   SQLLEN chars, char mode) {
   void *copy = nullptr;
-  if (value != 0) {
-    const void *text = reinterpret_cast<const void *>(value);
-    size_t n = mode == 'W'
-                   ? std::char_traits<SQLWCHAR>::length(
-                         static_cast<const SQLWCHAR *>(text))
-                   : strlen(static_cast<const char *>(text));
+  const void *text = reinterpret_cast<const void *>(value);
+  if (text != nullptr) {
+    size_t n = chars >= 0 ? (size_t)chars
+               : mode == 'W' ? std::char_traits<SQLWCHAR>::length(
+                                   static_cast<const SQLWCHAR *>(text))
+                             : strlen(static_cast<const char *>(text));
     copy = copy_counted(text, mode, n);
-    if (copy == nullptr) {
-      PUSHSQLERR(hdbc, en_S1001);
-      return SQL_ERROR;
-    }
+    if (copy == nullptr) return false;
   }
   free(hdbc->current_qualifier);
   hdbc->current_qualifier = copy;
   hdbc->current_qualifier_WA = mode;
-  return SQL_SUCCESS;
+  return true;
+}
+
+/*
+ * After the driver accepted an option that the driver manager hands over
+ * again at the next connect (the kept integers and the current catalog),
+ * the record keeps the new value, whichever entry set it and in whichever
+ * state: the replay then gives the driver what the application set last,
+ * never an older value kept before the first connect.
+ */
+static void keep_accepted(dm_hdbc_t *hdbc, SQLUSMALLINT option, SQLULEN value,
+                          SQLLEN chars, char mode) {
+  const opt_rule *rule = find_rule(option);
+  if (option == SQL_CURRENT_QUALIFIER) {
+    /* Without memory for the copy no older catalog stays to be handed
+     * over instead of the one the driver now has. */
+    if (!keep_current_qualifier(hdbc, value, chars, mode))
+      keep_current_qualifier(hdbc, 0, SQL_NTS, mode);
+  } else if ((rule->flags & OPT_KEEP) && rule->kept != nullptr)
+    hdbc->*(rule->kept) = value;
 }
 
 SQLRETURN _duzavo_SetConnectOption(dm_hdbc_t *hdbc, SQLUSMALLINT option,
@@ -313,15 +331,18 @@ SQLRETURN _duzavo_SetConnectOption(dm_hdbc_t *hdbc, SQLUSMALLINT option,
 
   if (state != DBC_ALLOCATED) {
     SQLRETURN rc = set_on_driver(hdbc, option, flags, value, mode);
-    if (SQL_SUCCEEDED(rc) && (flags & OPT_KEEP_ALWAYS)) hdbc->*(rule->kept) = value;
+    if (SQL_SUCCEEDED(rc)) keep_accepted(hdbc, option, value, SQL_NTS, mode);
     return rc;
   }
 
   /* Not connected: keep it for the driver.  Stored options are handed to
    * every load of the driver, so they are stored also while a
    * disconnected connection still has its driver loaded. */
-  if (option == SQL_CURRENT_QUALIFIER)
-    return keep_current_qualifier(hdbc, value, mode);
+  if (option == SQL_CURRENT_QUALIFIER) {
+    if (keep_current_qualifier(hdbc, value, SQL_NTS, mode)) return SQL_SUCCESS;
+    PUSHSQLERR(hdbc, en_S1001);
+    return SQL_ERROR;
+  }
   if (flags & OPT_KEEP) {
     hdbc->*(rule->kept) = value;
   } else if ((flags & OPT_STORE) &&
@@ -474,6 +495,8 @@ SQLRETURN SQLSetConnectAttr_Internal(dm_hdbc_t *hdbc, SQLINTEGER attr,
   void *f3 = attr_function(hdbc, attr, DM_FN_SQLSetConnectAttr,
                            DM_FN_SQLSetConnectOption);
   if (f3 != nullptr) {
+    const SQLPOINTER caller_value = value;
+    const SQLINTEGER caller_len = len;
     void *conv = nullptr;
     if (converted_attribute(attr) && value != nullptr &&
         dm_widths_differ(hdbc->drvenv, mode)) {
@@ -488,6 +511,9 @@ SQLRETURN SQLSetConnectAttr_Internal(dm_hdbc_t *hdbc, SQLINTEGER attr,
     SQLRETURN rc = dm_drv_invoke<set_attr_fn>(hdbc, hdbc, f3, hdbc->dhdbc,
                                               attr, value, len);
     free(conv);
+    if (SQL_SUCCEEDED(rc) && fits_option(attr))
+      keep_accepted(hdbc, (SQLUSMALLINT)attr, reinterpret_cast<SQLULEN>(caller_value),
+                    text_chars(caller_len, mode), mode);
     return rc;
   }
 
