@@ -167,6 +167,38 @@ TEST_F(PoolTest, DriverConnectPoolsByConnectString) {
   EXPECT_EQ(1, d.Count("SQLConnect"));
 }
 
+// A connect body keys the connection on its own arguments only: after a
+// failed connect of the other kind on the same handle, the entry that
+// the good connect puts into the pool is found again by a connect with
+// the same arguments, and holds no key of the failed one.
+TEST_F(PoolTest, KeysFollowTheLastConnect) {
+  for (bool string_last : {true, false}) {
+    SCOPED_TRACE(string_last ? "SQLConnect fails, SQLDriverConnect pools"
+                             : "SQLDriverConnect fails, SQLConnect pools");
+    TestDriver &d = Source("narrow3", "CPTimeout = 60\n");
+    const std::string str = "DSN=" + dsn_ + ";UID=u;PWD=p";
+    AppHandles app;
+    SQLHENV env = app.Env();
+    SQLHDBC a = app.Dbc(env), b = app.Dbc(env);
+    d.ScriptRc(string_last ? "SQLConnect" : "SQLDriverConnect", SQL_ERROR);
+    if (string_last) {
+      ASSERT_EQ(SQL_ERROR, Connect(a, 'A', dsn_, "scott", "tiger"));
+      ASSERT_EQ(SQL_SUCCESS, DriverConnect(a, str));
+    } else {
+      ASSERT_EQ(SQL_ERROR, DriverConnect(a, str));
+      ASSERT_EQ(SQL_SUCCESS, Connect(a, 'A', dsn_, "scott", "tiger"));
+    }
+    ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(a));
+    if (string_last) {
+      ASSERT_EQ(SQL_SUCCESS, DriverConnect(b, str));
+    } else {
+      ASSERT_EQ(SQL_SUCCESS, Connect(b, 'A', dsn_, "scott", "tiger"));
+    }
+    EXPECT_EQ(1, DbcAllocs(d)) << "the pooled entry was not found again";
+    ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(b));
+  }
+}
+
 // A time-out of 0 keeps the driver's disconnect; past its CPTimeout an
 // idle entry is disconnected and freed by the next lookup.
 TEST_F(PoolTest, TimeOut) {

@@ -122,6 +122,38 @@ TEST_F(PoolKeyTest, ReplacedPasswordCopyIsWiped) {
   EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, env_));
 }
 
+// Each connect keeps only its own keys: the connect string (a password
+// among its items) left by a failed SQLDriverConnect goes, wiped, when
+// SQLConnect keeps its data source, user and password, and the other way
+// round.
+TEST_F(PoolKeyTest, ConnectReleasesTheOtherConnectsKeys) {
+  SQLHDBC b = Dbc();
+  dm_hdbc_t *rec = static_cast<dm_hdbc_t *>(b);
+  Driver("narrow3").ScriptRc("SQLDriverConnect", SQL_ERROR);
+  const char str[] = "DSN=pool;UID=scott;PWD=secret";
+  ASSERT_EQ(SQL_ERROR, SQLDriverConnect(b, nullptr, (SQLCHAR *)str, SQL_NTS, nullptr, 0,
+                                        nullptr, SQL_DRIVER_NOPROMPT));
+  ASSERT_NE(nullptr, rec->cp_connstr);
+  Watch(rec->cp_connstr, strlen(str));
+  Driver("narrow3").ScriptRc("SQLConnect", SQL_ERROR);
+  ASSERT_EQ(SQL_ERROR, Connect(b, 'A', "pool", "scott", "tiger"));
+  EXPECT_EQ(1, g_freed.load());
+  EXPECT_EQ(1, g_wiped.load());
+  EXPECT_EQ(nullptr, rec->cp_connstr);
+  EXPECT_STREQ("tiger", rec->cp_pwd);
+
+  Watch(rec->cp_pwd, strlen("tiger"));
+  ASSERT_EQ(SQL_SUCCESS, SQLDriverConnect(b, nullptr, (SQLCHAR *)str, SQL_NTS, nullptr, 0,
+                                          nullptr, SQL_DRIVER_NOPROMPT));
+  EXPECT_EQ(1, g_wiped.load());
+  EXPECT_EQ(nullptr, rec->cp_dsn);
+  EXPECT_EQ(nullptr, rec->cp_uid);
+  EXPECT_EQ(nullptr, rec->cp_pwd);
+  EXPECT_STREQ(str, rec->cp_connstr);
+  Free(b);
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, env_));
+}
+
 // An entry found dead keeps the keys it was matched by: the copies the
 // connection still held from an earlier connect go, wiped.
 TEST_F(PoolKeyTest, DeadEntryRefillWipesStaleCopy) {

@@ -561,21 +561,6 @@ static SQLRETURN connect_driver(dm_hdbc_t *hdbc, const char *dsn8,
   return rc;
 }
 
-/* Replaces the connection's pooling copies with new ones (taken over). */
-static void keep_pool_keys(dm_hdbc_t *hdbc, char *dsn, char *uid, char *pwd) {
-  char *old_pwd = hdbc->cp_pwd;
-  hdbc->cp_pwd = nullptr;
-  if (old_pwd != nullptr) {
-    explicit_bzero(old_pwd, strlen(old_pwd));
-    free(old_pwd);
-  }
-  free(hdbc->cp_dsn);
-  free(hdbc->cp_uid);
-  hdbc->cp_dsn = dsn;
-  hdbc->cp_uid = uid;
-  hdbc->cp_pwd = pwd;
-}
-
 SQLRETURN SQLConnect_Internal(dm_hdbc_t *hdbc, SQLPOINTER dsn,
                               SQLSMALLINT dsn_len, SQLPOINTER uid,
                               SQLSMALLINT uid_len, SQLPOINTER pwd,
@@ -633,8 +618,8 @@ SQLRETURN SQLConnect_Internal(dm_hdbc_t *hdbc, SQLPOINTER dsn,
         rc = SQL_ERROR;
         go = false;
       } else {
-        keep_pool_keys(hdbc, dsn_copy.release(), uid8.release(),
-                       pwd8.release());
+        _duzavo_pool_keep_keys(hdbc, dsn_copy.release(), uid8.release(),
+                               pwd8.release(), nullptr);
       }
     }
   }

@@ -312,8 +312,8 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
         return SQL_ERROR;
       }
     } else {
-      free(pdbc->cp_connstr);
-      pdbc->cp_connstr = static_cast<char *>(key.release());
+      _duzavo_pool_keep_keys(pdbc, nullptr, nullptr, nullptr,
+                             static_cast<char *>(key.release()));
     }
   }
 

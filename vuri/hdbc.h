@@ -167,6 +167,11 @@ int _duzavo_pool_get_conn(dm_hdbc_t *hdbc, const char *dsn, const char *uid,
                           const char *pwd, const char *connstr);
 int _duzavo_pool_put_conn(dm_hdbc_t *hdbc);
 void _duzavo_pool_set_retry_wait(dm_hdbc_t *hdbc);
+/* Makes the given texts (malloc'd, taken over; NULL for none) the
+ * connection's four match keys, after releasing all four it held: a
+ * connect keys its connection on its own arguments alone. */
+void _duzavo_pool_keep_keys(dm_hdbc_t *hdbc, char *dsn, char *uid, char *pwd,
+                            char *connstr);
 /* Drops a statement record: the driver's statement is gone with its
  * connection (hstmt.cpp).  The default unlinks and frees the record. */
 void _duzavo_dropstmt(dm_hstmt_t *stmt);

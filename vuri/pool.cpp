@@ -46,11 +46,12 @@ void release_text(char **p, bool secret = false) {
   *p = nullptr;
 }
 
+/* The connect string holds the password too. */
 void release_keys(dm_hdbc_t *h) {
   release_text(&h->cp_dsn);
   release_text(&h->cp_uid);
   release_text(&h->cp_pwd, true);
-  release_text(&h->cp_connstr);
+  release_text(&h->cp_connstr, true);
 }
 
 bool has_keys(const dm_hdbc_t *h) {
@@ -361,6 +362,15 @@ int _duzavo_pool_put_conn(dm_hdbc_t *hdbc) {
   if (e->cp_retry_wait == 0) e->cp_expiry_time = now_seconds() + e->cp_timeout;
   e->cp_in_use = 0;
   return 0;
+}
+
+void _duzavo_pool_keep_keys(dm_hdbc_t *hdbc, char *dsn, char *uid, char *pwd,
+                            char *connstr) {
+  release_keys(hdbc);
+  hdbc->cp_dsn = dsn;
+  hdbc->cp_uid = uid;
+  hdbc->cp_pwd = pwd;
+  hdbc->cp_connstr = connstr;
 }
 
 void _duzavo_pool_set_retry_wait(dm_hdbc_t *hdbc) {
