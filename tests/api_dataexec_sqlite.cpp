@@ -97,46 +97,48 @@ void SendDeferred(SQLHSTMT h, SQLPOINTER want_token, const std::vector<Piece> &p
   EXPECT_TRUE(SQL_SUCCEEDED(rc)) << rc;
 }
 
+// For an application of either version: the driver keeps a deferred
+// value within the buffer length of its binding, which reaches it through
+// its SQLBindParameter.
 TEST_F(SqliteDataExecTest, PiecesReachTheDatabase) {
-  unlink(db().c_str());
-  // The driver keeps a deferred value within the buffer length of its
-  // binding, which an ODBC 3 application's input binding (the driver's
-  // SQLBindParam) does not carry: an ODBC 2 application binds through
-  // SQLBindParameter.
-  StmtWorld w("LITE", SQL_OV_ODBC2);
-  ASSERT_TRUE(w.connected());
-  SQLHSTMT h = w.Stmt();
-  ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)"CREATE TABLE t (id INTEGER, name TEXT)", SQL_NTS));
-  ASSERT_EQ(SQL_SUCCESS, SQLPrepare(h, (SQLCHAR *)"INSERT INTO t VALUES (?, ?)", SQL_NTS));
-  SQLINTEGER id = 0;
-  SQLLEN id_ind = 0;
-  ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &id_ind));
+  for (SQLINTEGER app : {SQL_OV_ODBC3, SQL_OV_ODBC2}) {
+    SCOPED_TRACE(app);
+    unlink(db().c_str());
+    StmtWorld w("LITE", app);
+    ASSERT_TRUE(w.connected());
+    SQLHSTMT h = w.Stmt();
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)"CREATE TABLE t (id INTEGER, name TEXT)", SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(h, (SQLCHAR *)"INSERT INTO t VALUES (?, ?)", SQL_NTS));
+    SQLINTEGER id = 0;
+    SQLLEN id_ind = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &id_ind));
 
-  // Narrow pieces.  This driver reads a deferred text up to the length
-  // given with SQL_LEN_DATA_AT_EXEC as if it were terminated there, so
-  // each value announces its exact length in the driver's bytes.
-  char narrow[64];
-  SQLLEN ind = SQL_LEN_DATA_AT_EXEC(13);
-  ASSERT_EQ(SQL_SUCCESS,
-            SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 100, 0, narrow, sizeof narrow, &ind));
-  id = 1;
-  SendDeferred(h, narrow, {{"caf\xC3\xA9 ", false}, {"au lait", false}});
-  id = 2;
-  SendDeferred(h, narrow, {{nullptr, false}});
+    // Narrow pieces.  This driver reads a deferred text up to the length
+    // given with SQL_LEN_DATA_AT_EXEC as if it were terminated there, so
+    // each value announces its exact length in the driver's bytes.
+    char narrow[64];
+    SQLLEN ind = SQL_LEN_DATA_AT_EXEC(13);
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 100, 0, narrow, sizeof narrow, &ind));
+    id = 1;
+    SendDeferred(h, narrow, {{"caf\xC3\xA9 ", false}, {"au lait", false}});
+    id = 2;
+    SendDeferred(h, narrow, {{nullptr, false}});
 
-  // A value held wide, bound while its indicator held a length: the
-  // driver reads it as narrow text, and gets the wide pieces narrowed.
-  SQLWCHAR wide[32] = {0};
-  ind = 0;
-  ASSERT_EQ(SQL_SUCCESS,
-            SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 31, 0, wide, sizeof wide, &ind));
-  ind = SQL_LEN_DATA_AT_EXEC(12);
-  id = 3;
-  SendDeferred(h, wide, {{"na\xC3\xAFve ", true}, {"\xE2\x82\xAC 5", true}});
+    // A value held wide, bound while its indicator held a length: the
+    // driver reads it as narrow text, and gets the wide pieces narrowed.
+    SQLWCHAR wide[32] = {0};
+    ind = 0;
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 31, 0, wide, sizeof wide, &ind));
+    ind = SQL_LEN_DATA_AT_EXEC(12);
+    id = 3;
+    SendDeferred(h, wide, {{"na\xC3\xAFve ", true}, {"\xE2\x82\xAC 5", true}});
 
-  EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, h));
-  EXPECT_EQ((std::vector<std::string>{"1|caf\xC3\xA9 au lait", "2|NULL", "3|na\xC3\xAFve \xE2\x82\xAC 5"}),
-            FileRows());
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, h));
+    EXPECT_EQ((std::vector<std::string>{"1|caf\xC3\xA9 au lait", "2|NULL", "3|na\xC3\xAFve \xE2\x82\xAC 5"}),
+              FileRows());
+  }
 }
 
 }  // namespace

@@ -194,11 +194,8 @@ TEST_F(ExecTest, ParameterWidthTable) {
       ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, c.io, c.ctype, SQL_VARCHAR, 20, 0, buf.get(),
                                               kBuf, ind.get()));
       DriverCall bind = drv.Last("SQLBindParameter");
-      if (bind.func.empty()) bind = drv.Last("SQLBindParam");
       EXPECT_EQ(c.drv_ctype, bind.Num("ValueType"));
-      if (bind.Has("BufferLength")) {
-        EXPECT_EQ(c.drv_buflen, bind.Num("BufferLength"));
-      }
+      EXPECT_EQ(c.drv_buflen, bind.Num("BufferLength"));
       std::string before = buf.Bytes();
       ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(h, (SQLCHAR *)"insert into t values (?)", SQL_NTS)));
       std::vector<DriverCall> params = drv.Calls("@PARAM");
@@ -297,51 +294,55 @@ TEST_F(ExecTest, OutputParametersWidenInsideTheBuffer) {
   }
 }
 
-// A column-wise parameter array of wide values on a narrow driver: each
-// row reaches the driver, input rows at the caller's element length and
-// input-output rows at the quarter length the driver was given, and the
-// caller's rows read as before afterwards.
+// A column-wise parameter array of wide values on a narrow driver of
+// either version, for an application of either version: each row reaches
+// the driver, input rows at the caller's element length and input-output
+// rows at the quarter length the driver was given, and the caller's rows
+// read as before afterwards.
 TEST_F(ExecTest, ParameterArrayColumnWise) {
-  AddDataSource("DS", "narrow2");
-  TestDriver &drv = Driver("narrow2");
-  StmtWorld w("DS", SQL_OV_ODBC2);
-  for (SQLSMALLINT io : {SQL_PARAM_INPUT, SQL_PARAM_INPUT_OUTPUT}) {
-    SCOPED_TRACE(io);
-    drv.ClearLog();
-    SQLHSTMT h = w.Stmt();
-    const SQLLEN kElem = 40;
-    Buffer buf(3 * kElem);
-    std::unique_ptr<SQLLEN[]> ind(new SQLLEN[3]);
-    buf.Put("alpha", true, 0);
-    ind[0] = SQL_NTS;
-    ind[1] = buf.Put(kNonAscii, true, kElem);
-    buf.Put("gone", true, 2 * kElem);
-    ind[2] = SQL_NULL_DATA;
-    SQLULEN processed = 0;
-    ASSERT_EQ(SQL_SUCCESS, SQLParamOptions(h, 3, &processed));
-    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, io, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, buf.get(),
-                                            kElem, ind.get()));
-    std::string before = buf.Bytes();
-    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)"insert into t values (?)", SQL_NTS));
-    std::vector<DriverCall> params = drv.Calls("@PARAM");
-    ASSERT_EQ(3u, params.size());
-    EXPECT_EQ("\"alpha\"", params[0].Raw("Value"));
-    EXPECT_EQ(std::string("\"") + kNonAscii + "\"", params[1].Raw("Value"));
-    EXPECT_EQ("NULL", params[2].Raw("Value"));
-    EXPECT_EQ(3u, processed);
-    // Input values come back as they were; input-output values as the
-    // driver left them, widened.
-    if (io == SQL_PARAM_INPUT) {
-      EXPECT_EQ(before, buf.Bytes());
-      EXPECT_EQ(28, ind[1]);
-    }
-    EXPECT_EQ("alpha", Utf8(buf.wide()));
-    EXPECT_EQ(kNonAscii, Utf8(buf.wide() + kElem / 4));
-    EXPECT_EQ(SQL_NTS, ind[0]);
-    EXPECT_EQ(SQL_NULL_DATA, ind[2]);
-    EXPECT_TRUE(buf.GuardIntact());
-    EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, h));
-  }
+  for (const char *variant : {"narrow3", "narrow2"})
+    for (SQLINTEGER app : {SQL_OV_ODBC3, SQL_OV_ODBC2})
+      for (SQLSMALLINT io : {SQL_PARAM_INPUT, SQL_PARAM_INPUT_OUTPUT}) {
+        SCOPED_TRACE(std::string(variant) + " app " + std::to_string(app) + " io " + std::to_string(io));
+        std::string dsn = std::string("DS_") + variant;
+        AddDataSource(dsn, variant);
+        TestDriver &drv = Driver(variant);
+        StmtWorld w(dsn, app);
+        drv.ClearLog();
+        SQLHSTMT h = w.Stmt();
+        const SQLLEN kElem = 40;
+        Buffer buf(3 * kElem);
+        std::unique_ptr<SQLLEN[]> ind(new SQLLEN[3]);
+        buf.Put("alpha", true, 0);
+        ind[0] = SQL_NTS;
+        ind[1] = buf.Put(kNonAscii, true, kElem);
+        buf.Put("gone", true, 2 * kElem);
+        ind[2] = SQL_NULL_DATA;
+        SQLULEN processed = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLParamOptions(h, 3, &processed));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, io, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, buf.get(),
+                                                kElem, ind.get()));
+        std::string before = buf.Bytes();
+        ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)"insert into t values (?)", SQL_NTS));
+        std::vector<DriverCall> params = drv.Calls("@PARAM");
+        ASSERT_EQ(3u, params.size());
+        EXPECT_EQ("\"alpha\"", params[0].Raw("Value"));
+        EXPECT_EQ(std::string("\"") + kNonAscii + "\"", params[1].Raw("Value"));
+        EXPECT_EQ("NULL", params[2].Raw("Value"));
+        EXPECT_EQ(3u, processed);
+        // Input values come back as they were; input-output values as the
+        // driver left them, widened.
+        if (io == SQL_PARAM_INPUT) {
+          EXPECT_EQ(before, buf.Bytes());
+          EXPECT_EQ(28, ind[1]);
+        }
+        EXPECT_EQ("alpha", Utf8(buf.wide()));
+        EXPECT_EQ(kNonAscii, Utf8(buf.wide() + kElem / 4));
+        EXPECT_EQ(SQL_NTS, ind[0]);
+        EXPECT_EQ(SQL_NULL_DATA, ind[2]);
+        EXPECT_TRUE(buf.GuardIntact());
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, h));
+      }
 }
 
 // A wide value sent at execution is bound on a narrow driver as narrow
@@ -357,7 +358,7 @@ TEST_F(ExecTest, DataAtExecutionParameterBoundNarrow) {
   SQLLEN ind = SQL_DATA_AT_EXEC;
   ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0,
                                           buf.get(), 40, &ind));
-  DriverCall bind = drv.Last("SQLBindParam");
+  DriverCall bind = drv.Last("SQLBindParameter");
   EXPECT_EQ(SQL_C_CHAR, bind.Num("ValueType"));
   EXPECT_EQ(SQL_NEED_DATA, SQLExecDirect(h, (SQLCHAR *)"insert into t values (?)", SQL_NTS));
   EXPECT_EQ(SQL_DATA_AT_EXEC, ind);

@@ -81,9 +81,12 @@ TEST_F(ParamTest, BindRouting) {
     SQLSMALLINT drv_ctype;  // the driver's
   };
   const Case cases[] = {
-      {"narrow3", SQL_OV_ODBC3, SQL_PARAM_INPUT, "SQLBindParam", SQL_C_SLONG, SQL_C_SLONG},
+      {"narrow3", SQL_OV_ODBC3, SQL_PARAM_INPUT, "SQLBindParameter", SQL_C_SLONG, SQL_C_SLONG},
       {"narrow3", SQL_OV_ODBC3, SQL_PARAM_OUTPUT, "SQLBindParameter", SQL_C_SLONG, SQL_C_SLONG},
-      {"narrow3", SQL_OV_ODBC3, SQL_PARAM_INPUT, "SQLBindParam", SQL_C_DATE, SQL_C_TYPE_DATE},
+      {"narrow3", SQL_OV_ODBC3, SQL_PARAM_INPUT, "SQLBindParameter", SQL_C_DATE, SQL_C_TYPE_DATE},
+      // SQLBindParam only where the driver has no SQLBindParameter.
+      {"bindparam", SQL_OV_ODBC3, SQL_PARAM_INPUT, "SQLBindParam", SQL_C_DATE, SQL_C_TYPE_DATE},
+      {"bindparam", SQL_OV_ODBC2, SQL_PARAM_INPUT, "SQLBindParam", SQL_C_SLONG, SQL_C_SLONG},
       {"narrow3", SQL_OV_ODBC2, SQL_PARAM_INPUT, "SQLBindParameter", SQL_C_SLONG, SQL_C_SLONG},
       {"narrow2", SQL_OV_ODBC3, SQL_PARAM_INPUT, "SQLBindParameter", SQL_C_TYPE_DATE, SQL_C_DATE},
       {"unicode3", SQL_OV_ODBC3, SQL_PARAM_INPUT_OUTPUT, "SQLBindParameter", SQL_C_WCHAR, SQL_C_WCHAR},
@@ -147,7 +150,7 @@ TEST_F(ParamTest, RefusedBindingIsNotKept) {
   SQLHSTMT h = w.Stmt();
   SQLWCHAR text[8] = {'w', 'i', 'd', 'e', 0};
   SQLLEN ind = 16;
-  drv.ScriptRc("SQLBindParam", SQL_ERROR);
+  drv.ScriptRc("SQLBindParameter", SQL_ERROR);
   EXPECT_EQ(SQL_ERROR, SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 4, 0, text,
                                         sizeof text, &ind));
   EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)"insert into t values (1)", SQL_NTS));
@@ -181,6 +184,20 @@ TEST_F(ParamTest, ParamOptionsRouting) {
   EXPECT_EQ(SQL_SUCCESS, SQLParamOptions(h2, 4, &processed));
   DriverCall old = d2.Last("SQLParamOptions");
   EXPECT_EQ(4, old.Num("crow"));
+
+  // The ODBC 3 attributes reach an ODBC 2 driver as SQLParamOptions with
+  // both values kept.
+  StmtWorld w2v3("DS2");
+  SQLHSTMT h23 = w2v3.Stmt();
+  d2.ClearLog();
+  EXPECT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h23, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0));
+  EXPECT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h23, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)6, 0));
+  std::vector<DriverCall> opts = d2.Calls("SQLParamOptions");
+  ASSERT_EQ(2u, opts.size());
+  EXPECT_EQ(1, opts[0].Num("crow"));
+  EXPECT_EQ(6, opts[1].Num("crow"));
+  EXPECT_EQ(opts[0].Raw("pirow"), opts[1].Raw("pirow"));
+  EXPECT_EQ("0x", opts[1].Raw("pirow").substr(0, 2));
 }
 
 TEST_F(ParamTest, ScrollOptionsChecksAndEmulation) {

@@ -19,7 +19,7 @@
 
 #include "support/conn_helpers.h"
 #include "support/diag_check.h"
-#include "support/fixture.h"
+#include "support/sqlite_fixture.h"
 #include "support/stmt_helpers.h"
 
 namespace {
@@ -29,26 +29,7 @@ using vuri_test::Connect;
 using vuri_test::Utf8;
 using vuri_test::WideZ;
 
-class SqliteStmtTest : public vuri_test::ConfigFixture {
- protected:
-  void SetUp() override {
-    ConfigFixture::SetUp();
-    if (access(VURI_SQLITE_DRIVER, R_OK) != 0)
-      GTEST_SKIP() << "no SQLite driver at " VURI_SQLITE_DRIVER " (scripts/fetch-drivers)";
-    old_locale_ = setlocale(LC_ALL, nullptr);
-    ASSERT_NE(nullptr, setlocale(LC_ALL, "C.UTF-8"));
-    vuri_test::WriteFile(user_inst(), std::string("[SQLite3]\nDriver = ") + VURI_SQLITE_DRIVER + "\n");
-    vuri_test::WriteFile(user_ini(), "[ODBC Data Sources]\nlite = SQLite3\n\n[lite]\nDriver = SQLite3\nDatabase = " +
-                                         root() + "/stmt.db\n");
-  }
-  void TearDown() override {
-    if (!old_locale_.empty()) setlocale(LC_ALL, old_locale_.c_str());
-    ConfigFixture::TearDown();
-  }
-
- private:
-  std::string old_locale_;
-};
+class SqliteStmtTest : public vuri_test::SqliteFixture {};
 
 // The rows inserted: an id, a text (NULL when null_name) and a count.
 struct Person {

@@ -282,7 +282,7 @@ TEST_F(StmtStateTest, ParameterAndCursorNameTables) {
       {"put required", {PR, 1, CN, 0, 23}, kNoScript, {ERR, "S1010", false, S, S, S, S, S}},
       {"marker", {P, 1, CN, M16, 0}, kNoScript, {ERR, "S1010", false, S, S, S, S, S}},
   };
-  RunTable(bind, "SQLBindParam", nullptr, [](SQLHSTMT h) {
+  RunTable(bind, "SQLBindParameter", nullptr, [](SQLHSTMT h) {
     return SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &value, 0,
                             nullptr);
   });

@@ -114,18 +114,23 @@ SQLRETURN SQLBindParameter_Internal(dm_hstmt_t *stmt, SQLUSMALLINT pnum,
     return SQL_ERROR;
   }
 
+  /* The driver's SQLBindParameter whenever it has one: SQLBindParam has
+   * no buffer length, and without it a driver cannot step through a
+   * column-wise array (nor bound the values it reads).  SQLBindParam only
+   * takes input parameters, and only where it is all the driver has. */
   dm_hdbc_t *hdbc = stmt->hdbc;
-  void *f3 = _duzavo_getproc(hdbc, DM_FN_SQLBindParam);
   void *f2 = _duzavo_getproc(hdbc, DM_FN_SQLBindParameter);
-  bool use_f3 = _duzavo_version_rule_stmt(hdbc, f3 != nullptr, f2 != nullptr);
+  void *f3 = f2 == nullptr && io_type == SQL_PARAM_INPUT
+                 ? _duzavo_getproc(hdbc, DM_FN_SQLBindParam)
+                 : nullptr;
   SQLRETURN rc;
-  if (use_f3 && io_type == SQL_PARAM_INPUT) {
-    rc = dm_stmt_invoke<bindparam_fn>(stmt, f3, pnum, drv_ctype, stype,
-                                      column_size, digits, value, ind);
-  } else if (f2 != nullptr) {
+  if (f2 != nullptr) {
     rc = dm_stmt_invoke<bindparameter_fn>(stmt, f2, pnum, io_type, drv_ctype,
                                           stype, column_size, digits, value,
                                           drv_buflen, ind);
+  } else if (f3 != nullptr) {
+    rc = dm_stmt_invoke<bindparam_fn>(stmt, f3, pnum, drv_ctype, stype,
+                                      column_size, digits, value, ind);
   } else {
     PUSHSQLERR(stmt, en_IM001);
     return SQL_ERROR;
@@ -205,11 +210,17 @@ SQLRETURN SQLParamOptions_Internal(dm_hstmt_t *stmt, SQLULEN rows,
                                           0);
   } else if (f2 != nullptr) {
     rc = dm_stmt_invoke<paramoptions_fn>(stmt, f2, rows, processed);
+    /* What an ODBC 2 driver was given, as SQL_ATTR_PARAMS_PROCESSED_PTR
+     * would keep it. */
+    if (dm_stmt_drv_ver(stmt) != SQL_OV_ODBC3 && SQL_SUCCEEDED(rc))
+      stmt->params_processed_ptr = processed;
   } else {
     PUSHSQLERR(stmt, en_IM001);
     return SQL_ERROR;
   }
   stmt->paramset_size = rows;
+  /* An ODBC 3 driver's layout is read anew before the next conversion. */
+  stmt->layout_epoch = 0;
   return rc;
 }
 

@@ -43,6 +43,7 @@ typedef SQLRETURN SQL_API getstmtattr_fn(SQLHSTMT, SQLINTEGER, SQLPOINTER,
 typedef SQLRETURN SQL_API setstmtoption_fn(SQLHSTMT, SQLUSMALLINT, SQLULEN);
 typedef SQLRETURN SQL_API getstmtoption_fn(SQLHSTMT, SQLUSMALLINT,
                                            SQLPOINTER);
+typedef SQLRETURN SQL_API paramoptions_fn(SQLHSTMT, SQLULEN, SQLULEN *);
 
 /* ------------------------------------------------------------------------
  * What happens to each attribute.
@@ -386,6 +387,24 @@ static void kept_store(dm_hstmt_t *stmt, SQLINTEGER attr, SQLPOINTER value) {
   }
 }
 
+/*
+ * An ODBC 2 driver learns of parameter arrays only through its own
+ * SQLParamOptions: after SQL_ATTR_PARAMSET_SIZE or
+ * SQL_ATTR_PARAMS_PROCESSED_PTR is kept, the driver is given both, so that
+ * it executes every row of the array the driver manager converts.  A
+ * driver without the function cannot take arrays; the values are kept all
+ * the same.  The driver's code, or SQL_SUCCESS.
+ */
+static SQLRETURN send_param_options(dm_hstmt_t *stmt, SQLINTEGER attr) {
+  if (attr != SQL_ATTR_PARAMSET_SIZE && attr != SQL_ATTR_PARAMS_PROCESSED_PTR)
+    return SQL_SUCCESS;
+  void *proc = _duzavo_getproc(stmt->hdbc, DM_FN_SQLParamOptions);
+  if (proc == nullptr) return SQL_SUCCESS;
+  SQLULEN rows = stmt->paramset_size != 0 ? stmt->paramset_size : 1;
+  return dm_stmt_invoke<paramoptions_fn>(stmt, proc, rows,
+                                         stmt->params_processed_ptr);
+}
+
 /* A kept value as the caller reads it; *is_pointer tells its kind. */
 static SQLULEN kept_value(const dm_hstmt_t *stmt, SQLINTEGER attr,
                           bool *is_pointer) {
@@ -561,7 +580,7 @@ SQLRETURN SQLSetStmtAttr_Internal(dm_hstmt_t *stmt, SQLINTEGER attr,
       break;
     case HOW_KEPT:
       kept_store(stmt, attr, value);
-      return SQL_SUCCESS;
+      return send_param_options(stmt, attr);
     case HOW_ROW_STATUS:
       drop_own_row_status(stmt);
       stmt->row_status_ptr = static_cast<SQLUSMALLINT *>(value);
