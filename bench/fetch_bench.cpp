@@ -1,39 +1,56 @@
-// fetch_bench.cpp - reading a 1,000,000-row result from the real SQLite
-// ODBC driver through the driver manager, against the same driver called
-// directly (dlopen, no driver manager), in one run.
+// fetch_bench.cpp - the fetch road: reading a 1,000,000-row result from the
+// real SQLite ODBC driver through the driver manager, against the same
+// driver called directly (dlopen, no driver manager), in one process.
 //
-// Each iteration executes "SELECT id, name FROM t" and reads every row:
-//   GetDataLong   SQLFetch + SQLGetData(id, SQL_C_LONG)
-//   GetDataChar   SQLFetch + SQLGetData(name, SQL_C_CHAR)
-//   BindFetch     SQLBindCol(id, name) once, then SQLFetch
-//   WideGetData   a wide caller: SQLExecDirectW + SQLFetch +
-//                 SQLGetData(name, SQL_C_WCHAR)
-// The SQLite driver is a narrow driver, so in WideGetData the driver
-// manager asks it for SQL_C_CHAR and widens the text in the caller's
-// buffer (directly, the driver converts to SQL_C_WCHAR itself); in the
-// other three the widths match and the driver manager only passes the
-// call on.
+// The SQLite driver reads the whole result into its own memory when the
+// query runs, so a fetch is a few nanoseconds of the driver's own work and
+// the driver manager's share shows.  Every case is timed twice: the fetch
+// loop alone (the query runs before the clock starts) and the query with
+// the loop.  The cases:
 //
-// Every run counts the heap allocations made while it is timed, per row;
-// the driver manager's own are the difference between the twins.  At the
-// end the program prints the ratio of each pair's times.
+//   getdata   SQLFetch + SQLGetData per row: SQL_C_SLONG of the id for a
+//             narrow caller, SQL_C_WCHAR of the name for a wide one
+//   bind1     SQLBindCol (id SQL_C_SLONG, name SQL_C_CHAR or SQL_C_WCHAR)
+//             once, then SQLFetch per row
+//   bind100   the same with SQL_ATTR_ROW_ARRAY_SIZE 100: one SQLFetch per
+//             100 rows
+//
+// A wide caller runs SQLExecDirectW through the driver manager; the driver
+// is a narrow one, so the driver manager asks it for SQL_C_CHAR and widens
+// in the caller's buffer, where the driver called directly converts to
+// SQL_C_WCHAR itself.
+//
+// Direct and driver-manager rounds alternate, and the best round of each
+// counts.  The process creates a thread before anything is measured: once
+// a process has threads, glibc's locks pay their atomic instructions,
+// which a single-threaded process skips, and a server always has threads.
+//
+// The second table runs 1, 2, 4, 8 and 16 threads at once, each on its
+// own connection and its own copy of the database, fetch loop alone, and
+// compares how the throughput grows with the thread count through the
+// driver manager and directly.
+//
+//   fetch_bench [rows [rounds [threads-max]]]
 //
 // The driver comes from VURI_BENCH_SQLITE_DRIVER, or from
 // ../third_party/lib/libsqlite3odbc.so beside this program's folder
-// (scripts/fetch-drivers <build>/third_party).  The database is made once
-// in a temporary folder.
+// (scripts/fetch-drivers <build>/third_party).  The databases are made in
+// a temporary folder, which is removed at the end.  VURI_BENCH_CONNSTR
+// adds keys to every connect string (StepAPI=1 makes the driver step
+// through the result at each fetch instead of reading it at the query).
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <map>
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -43,21 +60,31 @@
 
 namespace {
 
-const long kRows = 1000000;
+long g_rows = 1000000;
+int g_rounds = 5;
+int g_max_threads = 16;
+
 const char kSelect[] = "SELECT id, name FROM t";
+const SQLWCHAR kSelectW[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', 'i', 'd', ',', ' ', 'n',
+                             'a', 'm', 'e', ' ', 'F', 'R', 'O', 'M', ' ', 't', 0};
 
 // The ODBC calls a run makes, through the driver manager or through the
 // driver's own entries.
 struct Api {
+  const char *name;
   SQLRETURN(SQL_API *alloc)(SQLSMALLINT, SQLHANDLE, SQLHANDLE *);
   SQLRETURN(SQL_API *free_handle)(SQLSMALLINT, SQLHANDLE);
+  SQLRETURN(SQL_API *set_env_attr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
+  SQLRETURN(SQL_API *driver_connect)(SQLHDBC, SQLHWND, SQLCHAR *, SQLSMALLINT, SQLCHAR *, SQLSMALLINT,
+                                     SQLSMALLINT *, SQLUSMALLINT);
   SQLRETURN(SQL_API *exec)(SQLHSTMT, SQLCHAR *, SQLINTEGER);
-  SQLRETURN(SQL_API *execw)(SQLHSTMT, SQLWCHAR *, SQLINTEGER);
+  SQLRETURN(SQL_API *execw)(SQLHSTMT, SQLWCHAR *, SQLINTEGER);  // NULL: a narrow driver
   SQLRETURN(SQL_API *fetch)(SQLHSTMT);
   SQLRETURN(SQL_API *getdata)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *);
   SQLRETURN(SQL_API *bindcol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *);
+  SQLRETURN(SQL_API *set_stmt_attr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER);
   SQLRETURN(SQL_API *freestmt)(SQLHSTMT, SQLUSMALLINT);
-  SQLHDBC dbc;
+  SQLHENV env = nullptr;
 };
 
 std::string DriverPath() {
@@ -95,178 +122,362 @@ F Sym(void *lib, const char *name) {
   return reinterpret_cast<F>(p);
 }
 
-// The two connections, made once: the database with kRows rows, a data
-// source naming the driver, the driver manager connected to it, and the
-// driver loaded a second time under its own handles.
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// ------------------------------------------------------------------------
+// The cases.
+
+enum Read { kGetData, kBind1, kBind100 };
+
+struct Case {
+  const char *name;
+  Read read;
+  bool wide;
+  double calls_per_row;  // driver-manager entries per row
+};
+
+const Case kCases[] = {
+    {"getdata narrow", kGetData, false, 2}, {"getdata wide", kGetData, true, 2},
+    {"bind1 narrow", kBind1, false, 1},     {"bind1 wide", kBind1, true, 1},
+    {"bind100 narrow", kBind100, false, 0.01}, {"bind100 wide", kBind100, true, 0.01},
+};
+
+// One connection and its statement, bound for one case.
+struct Conn {
+  const Api *api = nullptr;
+  SQLHDBC dbc = nullptr;
+  SQLHSTMT stmt = nullptr;
+  std::vector<SQLINTEGER> id;
+  std::vector<char> name;
+  std::vector<SQLWCHAR> wname;
+  std::vector<SQLLEN> ind1, ind2;
+  long checksum = 0;
+};
+
+const SQLLEN kNameChars = 32;
+
+void Connect(Conn *c, const Api *api, const std::string &connstr) {
+  c->api = api;
+  Check(api->alloc(SQL_HANDLE_DBC, api->env, &c->dbc), "SQLAllocHandle(DBC)");
+  SQLSMALLINT len;
+  Check(api->driver_connect(c->dbc, nullptr, (SQLCHAR *)connstr.c_str(), SQL_NTS, nullptr, 0, &len,
+                            SQL_DRIVER_NOPROMPT),
+        "SQLDriverConnect");
+}
+
+// A fresh statement bound for the case.
+void Prepare(Conn *c, const Case &k) {
+  const Api *a = c->api;
+  if (c->stmt != nullptr) a->free_handle(SQL_HANDLE_STMT, c->stmt);
+  Check(a->alloc(SQL_HANDLE_STMT, c->dbc, &c->stmt), "SQLAllocHandle(STMT)");
+  SQLULEN rows = k.read == kBind100 ? 100 : 1;
+  c->id.assign(rows, 0);
+  c->name.assign(rows * kNameChars, 0);
+  c->wname.assign(rows * kNameChars, 0);
+  c->ind1.assign(rows, 0);
+  c->ind2.assign(rows, 0);
+  if (k.read == kGetData) return;
+  if (rows > 1)
+    Check(a->set_stmt_attr(c->stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)rows, 0), "SQLSetStmtAttr");
+  Check(a->bindcol(c->stmt, 1, SQL_C_SLONG, c->id.data(), 0, c->ind1.data()), "SQLBindCol");
+  if (k.wide)
+    Check(a->bindcol(c->stmt, 2, SQL_C_WCHAR, c->wname.data(), kNameChars * sizeof(SQLWCHAR), c->ind2.data()),
+          "SQLBindCol");
+  else
+    Check(a->bindcol(c->stmt, 2, SQL_C_CHAR, c->name.data(), kNameChars, c->ind2.data()), "SQLBindCol");
+}
+
+void Execute(Conn *c, const Case &k) {
+  const Api *a = c->api;
+  if (k.wide && a->execw != nullptr)
+    Check(a->execw(c->stmt, (SQLWCHAR *)kSelectW, SQL_NTS), "SQLExecDirectW");
+  else
+    Check(a->exec(c->stmt, (SQLCHAR *)kSelect, SQL_NTS), "SQLExecDirect");
+}
+
+// Reads the open result to its end; returns the rows read.
+long Loop(Conn *c, const Case &k) {
+  const Api *a = c->api;
+  SQLHSTMT s = c->stmt;
+  long n = 0;
+  switch (k.read) {
+    case kGetData:
+      if (k.wide) {
+        SQLWCHAR *w = c->wname.data();
+        while (a->fetch(s) == SQL_SUCCESS) {
+          a->getdata(s, 2, SQL_C_WCHAR, w, kNameChars * sizeof(SQLWCHAR), &c->ind2[0]);
+          n++;
+        }
+        c->checksum += w[0];
+      } else {
+        SQLINTEGER id = 0;
+        while (a->fetch(s) == SQL_SUCCESS) {
+          a->getdata(s, 1, SQL_C_SLONG, &id, 0, &c->ind1[0]);
+          n++;
+        }
+        c->checksum += id;
+      }
+      break;
+    case kBind1:
+      while (a->fetch(s) == SQL_SUCCESS) n++;
+      c->checksum += c->id[0] + (k.wide ? c->wname[0] : c->name[0]);
+      break;
+    case kBind100: {
+      SQLULEN fetched = 0;
+      a->set_stmt_attr(s, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+      while (a->fetch(s) == SQL_SUCCESS) n += (long)fetched;
+      c->checksum += c->id[0] + (k.wide ? c->wname[0] : c->name[0]);
+      break;
+    }
+  }
+  a->freestmt(s, SQL_CLOSE);
+  return n;
+}
+
+// ------------------------------------------------------------------------
+// The world: the databases, the driver manager and the driver.
+
 struct World {
-  Api dm, direct;
+  std::string dir;
+  std::vector<std::string> dbs;  // one per thread
+  Api dm{}, direct{};
 };
 
 World *Setup() {
-  static World *w = [] {
-    World *x = new World;
-    char tmpl[] = "/tmp/vuri-fetch-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) abort();
-    std::string dir = tmpl, driver = DriverPath(), db = dir + "/rows.db";
-    Write(dir + "/odbc.ini", "[ODBC Data Sources]\nlite = SQLite3\n\n[lite]\nDriver = SQLite3\nDatabase = " + db + "\n");
-    Write(dir + "/odbcinst.ini", "[SQLite3]\nDriver = " + driver + "\n");
-    setenv("HOME", dir.c_str(), 1);
-    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
-    setenv("SYSODBCINI", (dir + "/none.ini").c_str(), 1);
-    setenv("ODBCINSTINI", (dir + "/odbcinst.ini").c_str(), 1);
-    setenv("SYSODBCINSTINI", (dir + "/none.ini").c_str(), 1);
-    std::string connstr = "DSN=lite;Database=" + db;
+  World *w = new World;
+  char tmpl[] = "/tmp/vuri-fetch-bench-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) abort();
+  w->dir = tmpl;
+  std::string driver = DriverPath();
+  Write(w->dir + "/odbc.ini", "");
+  Write(w->dir + "/odbcinst.ini", "[SQLite3]\nDriver = " + driver + "\n");
+  setenv("HOME", w->dir.c_str(), 1);
+  setenv("ODBCINI", (w->dir + "/odbc.ini").c_str(), 1);
+  setenv("SYSODBCINI", (w->dir + "/none.ini").c_str(), 1);
+  setenv("ODBCINSTINI", (w->dir + "/odbcinst.ini").c_str(), 1);
+  setenv("SYSODBCINSTINI", (w->dir + "/none.ini").c_str(), 1);
 
-    // Through the driver manager (linked into this program).
-    x->dm = {SQLAllocHandle, SQLFreeHandle, SQLExecDirect, SQLExecDirectW, SQLFetch,
-             SQLGetData,     SQLBindCol,    SQLFreeStmt,   nullptr};
-    SQLHENV env;
-    Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), "SQLAllocHandle");
-    Check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0), "SQLSetEnvAttr");
-    Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &x->dm.dbc), "SQLAllocHandle");
-    SQLSMALLINT len;
-    Check(SQLDriverConnect(x->dm.dbc, nullptr, (SQLCHAR *)connstr.c_str(), SQL_NTS, nullptr, 0, &len,
-                           SQL_DRIVER_NOPROMPT),
-          "SQLDriverConnect");
+  // Through the driver manager (linked into this program).
+  w->dm = {"dm",          SQLAllocHandle, SQLFreeHandle, SQLSetEnvAttr, SQLDriverConnect, SQLExecDirect,
+           SQLExecDirectW, SQLFetch,      SQLGetData,    SQLBindCol,    SQLSetStmtAttr,   SQLFreeStmt};
+  // Directly: the same library, its own entries and handles.
+  void *lib = dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) {
+    fprintf(stderr, "cannot load %s: %s\n", driver.c_str(), dlerror());
+    exit(1);
+  }
+  Api &d = w->direct;
+  d.name = "direct";
+  d.alloc = Sym<decltype(d.alloc)>(lib, "SQLAllocHandle");
+  d.free_handle = Sym<decltype(d.free_handle)>(lib, "SQLFreeHandle");
+  d.set_env_attr = Sym<decltype(d.set_env_attr)>(lib, "SQLSetEnvAttr");
+  d.driver_connect = Sym<decltype(d.driver_connect)>(lib, "SQLDriverConnect");
+  d.exec = Sym<decltype(d.exec)>(lib, "SQLExecDirect");
+  d.execw = nullptr;
+  d.fetch = Sym<decltype(d.fetch)>(lib, "SQLFetch");
+  d.getdata = Sym<decltype(d.getdata)>(lib, "SQLGetData");
+  d.bindcol = Sym<decltype(d.bindcol)>(lib, "SQLBindCol");
+  d.set_stmt_attr = Sym<decltype(d.set_stmt_attr)>(lib, "SQLSetStmtAttr");
+  d.freestmt = Sym<decltype(d.freestmt)>(lib, "SQLFreeStmt");
+  for (Api *a : {&w->dm, &w->direct}) {
+    Check(a->alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &a->env), "SQLAllocHandle(ENV)");
+    Check(a->set_env_attr(a->env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0), "SQLSetEnvAttr");
+  }
 
-    // Directly: the same library file, its own entries and handles.
-    void *lib = dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-      fprintf(stderr, "cannot load %s: %s\n", driver.c_str(), dlerror());
-      exit(1);
-    }
-    typedef SQLRETURN(SQL_API * setenv_fn)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
-    typedef SQLRETURN(SQL_API * drvconn_fn)(SQLHDBC, SQLHWND, SQLCHAR *, SQLSMALLINT, SQLCHAR *, SQLSMALLINT,
-                                            SQLSMALLINT *, SQLUSMALLINT);
-    Api &d = x->direct;
-    d.alloc = Sym<decltype(d.alloc)>(lib, "SQLAllocHandle");
-    d.free_handle = Sym<decltype(d.free_handle)>(lib, "SQLFreeHandle");
-    d.exec = Sym<decltype(d.exec)>(lib, "SQLExecDirect");
-    d.execw = nullptr;  // a narrow driver: the wide caller's text is converted below
-    d.fetch = Sym<decltype(d.fetch)>(lib, "SQLFetch");
-    d.getdata = Sym<decltype(d.getdata)>(lib, "SQLGetData");
-    d.bindcol = Sym<decltype(d.bindcol)>(lib, "SQLBindCol");
-    d.freestmt = Sym<decltype(d.freestmt)>(lib, "SQLFreeStmt");
-    SQLHENV denv;
-    Check(d.alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &denv), "driver SQLAllocHandle");
-    Check(Sym<setenv_fn>(lib, "SQLSetEnvAttr")(denv, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0),
-          "driver SQLSetEnvAttr");
-    Check(d.alloc(SQL_HANDLE_DBC, denv, &d.dbc), "driver SQLAllocHandle");
-    Check(Sym<drvconn_fn>(lib, "SQLDriverConnect")(d.dbc, nullptr, (SQLCHAR *)connstr.c_str(), SQL_NTS, nullptr,
-                                                   0, &len, SQL_DRIVER_NOPROMPT),
-          "driver SQLDriverConnect");
-
-    // The rows, made through the driver itself.
+  // The rows, made once through the driver itself, then copied.
+  std::string first = w->dir + "/rows0.db";
+  {
+    Conn c;
+    Connect(&c, &d, "Database=" + first);
     SQLHSTMT s;
-    Check(d.alloc(SQL_HANDLE_STMT, d.dbc, &s), "driver SQLAllocHandle");
+    Check(d.alloc(SQL_HANDLE_STMT, c.dbc, &s), "SQLAllocHandle");
     Check(d.exec(s, (SQLCHAR *)"CREATE TABLE t (id INTEGER, name TEXT)", SQL_NTS), "CREATE TABLE");
     std::string fill = "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
-                       std::to_string(kRows) + ") SELECT x, 'name number ' || x FROM c";
+                       std::to_string(g_rows) + ") SELECT x, 'name number ' || x FROM c";
     Check(d.exec(s, (SQLCHAR *)fill.c_str(), SQL_NTS), "INSERT");
     d.free_handle(SQL_HANDLE_STMT, s);
-    return x;
-  }();
+    SQLRETURN(SQL_API * disconnect)(SQLHDBC) = Sym<SQLRETURN(SQL_API *)(SQLHDBC)>(lib, "SQLDisconnect");
+    disconnect(c.dbc);
+    d.free_handle(SQL_HANDLE_DBC, c.dbc);
+  }
+  w->dbs.push_back(first);
+  for (int i = 1; i < g_max_threads; i++) {
+    std::string db = w->dir + "/rows" + std::to_string(i) + ".db";
+    std::string cmd = "cp '" + first + "' '" + db + "'";
+    if (system(cmd.c_str()) != 0) abort();
+    w->dbs.push_back(db);
+  }
   return w;
 }
 
-enum Read { kLong, kChar, kBound, kWide };
-
-// One full scan per iteration; the rows read are checked.
-void Scan(benchmark::State &state, const Api &api, Read read) {
-  SQLHSTMT s;
-  Check(api.alloc(SQL_HANDLE_STMT, api.dbc, &s), "SQLAllocHandle");
-  SQLINTEGER id = 0;
-  char name[64];
-  SQLWCHAR wname[64];
-  SQLLEN ind;
-  static const SQLWCHAR kSelectW[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', 'i', 'd', ',', ' ', 'n', 'a',
-                                      'm', 'e', ' ', 'F', 'R', 'O', 'M', ' ', 't', 0};
-  if (read == kBound) {
-    Check(api.bindcol(s, 1, SQL_C_LONG, &id, 0, &ind), "SQLBindCol");
-    Check(api.bindcol(s, 2, SQL_C_CHAR, name, sizeof name, &ind), "SQLBindCol");
-  }
-  g_allocs = 0;
-  g_counting = true;
-  long rows = 0;
-  for (auto _ : state) {
-    if (read == kWide && api.execw != nullptr)
-      Check(api.execw(s, (SQLWCHAR *)kSelectW, SQL_NTS), "SQLExecDirectW");
-    else
-      Check(api.exec(s, (SQLCHAR *)kSelect, SQL_NTS), "SQLExecDirect");
-    long n = 0;
-    while (api.fetch(s) == SQL_SUCCESS) {
-      switch (read) {
-        case kLong: api.getdata(s, 1, SQL_C_LONG, &id, 0, &ind); break;
-        case kChar: api.getdata(s, 2, SQL_C_CHAR, name, sizeof name, &ind); break;
-        case kWide: api.getdata(s, 2, SQL_C_WCHAR, wname, sizeof wname, &ind); break;
-        case kBound: break;
-      }
-      n++;
-    }
-    benchmark::DoNotOptimize(id);
-    benchmark::DoNotOptimize(name[0]);
-    benchmark::DoNotOptimize(wname[0]);
-    api.freestmt(s, SQL_CLOSE);
-    if (n != kRows) {
-      state.SkipWithError("wrong number of rows");
-      break;
-    }
-    rows += n;
-  }
-  g_counting = false;
-  state.counters["allocs_per_row"] = rows > 0 ? (double)g_allocs.load() / (double)rows : 0;
-  state.counters["ns_per_row"] =
-      benchmark::Counter((double)rows, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  api.free_handle(SQL_HANDLE_STMT, s);
+std::string ConnStr(const World &w, const Api &a, int i) {
+  // The driver manager loads the driver by name; the driver takes the
+  // database from the string either way.
+  const char *extra = getenv("VURI_BENCH_CONNSTR");
+  return std::string(&a == &w.dm ? "DRIVER={SQLite3};" : "") + "Database=" + w.dbs[i] +
+         (extra != nullptr ? std::string(";") + extra : std::string());
 }
 
-void BM_DriverManager(benchmark::State &state, Read read) { Scan(state, Setup()->dm, read); }
-void BM_Direct(benchmark::State &state, Read read) { Scan(state, Setup()->direct, read); }
+// ------------------------------------------------------------------------
+// One thread.
 
-struct Pair {
-  const char *name;
-  Read read;
+struct Best {
+  double loop = 1e30, query = 1e30;
+  long allocs = 0;
 };
-const Pair kPairs[] = {
-    {"GetDataLong", kLong}, {"GetDataChar", kChar}, {"BindFetch", kBound}, {"WideGetData", kWide}};
 
-// Prints each run as the console reporter does and keeps its time for
-// the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &r : runs) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-  }
-  void PrintRatios() const {
-    printf("\nthrough the driver manager / driver called directly:\n");
-    for (const Pair &p : kPairs) {
-      auto dm = times_.find(std::string("DriverManager/") + p.name);
-      auto direct = times_.find(std::string("Direct/") + p.name);
-      if (dm == times_.end() || direct == times_.end() || direct->second <= 0) continue;
-      printf("  %-12s %.3f\n", p.name, dm->second / direct->second);
+void OneThreadTable(World *w) {
+  Conn dm, direct;
+  Connect(&dm, &w->dm, ConnStr(*w, w->dm, 0));
+  Connect(&direct, &w->direct, ConnStr(*w, w->direct, 0));
+  printf("One thread (%ld rows, best of %d rounds, ns per row; ratio = direct time / driver-manager time,\n"
+         "i.e. driver-manager throughput as a share of direct; added = ns the driver manager adds per call)\n\n",
+         g_rows, g_rounds);
+  printf("%-15s | %9s %9s %7s %8s | %9s %9s %7s | %s\n", "case", "direct", "dm", "ratio", "added",
+         "direct+q", "dm+q", "ratio", "dm allocs/row");
+  for (const Case &k : kCases) {
+    Best best[2];
+    Conn *conns[2] = {&direct, &dm};
+    for (int r = 0; r < g_rounds; r++) {
+      for (int j = 0; j < 2; j++) {
+        int side = (r % 2 == 0) ? j : 1 - j;  // alternate which goes first
+        Conn *c = conns[side];
+        Prepare(c, k);
+        // The loop alone.
+        Execute(c, k);
+        if (side == 1) {
+          g_allocs = 0;
+          g_counting = true;
+        }
+        double t0 = Now();
+        long n = Loop(c, k);
+        double t1 = Now();
+        g_counting = false;
+        if (side == 1) best[1].allocs = g_allocs.load();
+        if (n != g_rows) {
+          fprintf(stderr, "%s %s: %ld rows\n", c->api->name, k.name, n);
+          exit(1);
+        }
+        best[side].loop = std::min(best[side].loop, t1 - t0);
+        // The query and the loop.
+        t0 = Now();
+        Execute(c, k);
+        Loop(c, k);
+        t1 = Now();
+        best[side].query = std::min(best[side].query, t1 - t0);
+      }
     }
+    double ns = 1e9 / (double)g_rows;
+    double added = (best[1].loop - best[0].loop) * ns / k.calls_per_row;
+    printf("%-15s | %9.1f %9.1f %7.2f %8.1f | %9.1f %9.1f %7.2f | %.3f\n", k.name, best[0].loop * ns,
+           best[1].loop * ns, best[0].loop / best[1].loop, added, best[0].query * ns, best[1].query * ns,
+           best[0].query / best[1].query, (double)best[1].allocs / (double)g_rows);
+    fflush(stdout);
   }
+  for (Conn *c : {&dm, &direct}) c->api->free_handle(SQL_HANDLE_STMT, c->stmt);
+  printf("\n");
+}
 
- private:
-  std::map<std::string, double> times_;
-};
+// ------------------------------------------------------------------------
+// Threads, each on its own connection and database.
+
+// Runs the loop on every connection at once; the wall time from the start
+// signal until the last thread is done.
+double Parallel(std::vector<Conn> &conns, const Case &k) {
+  for (Conn &c : conns) Execute(&c, k);
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<double> ends(conns.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < conns.size(); i++) {
+    threads.emplace_back([&, i] {
+      ready++;
+      while (!go.load(std::memory_order_acquire)) {
+      }
+      long n = Loop(&conns[i], k);
+      ends[i] = Now();
+      if (n != g_rows) {
+        fprintf(stderr, "%s %s: %ld rows\n", conns[i].api->name, k.name, n);
+        exit(1);
+      }
+    });
+  }
+  while (ready.load() != (int)conns.size()) {
+  }
+  double t0 = Now();
+  go.store(true, std::memory_order_release);
+  for (std::thread &t : threads) t.join();
+  return *std::max_element(ends.begin(), ends.end()) - t0;
+}
+
+void ScalingTable(World *w) {
+  std::vector<int> counts;
+  for (int t = 1; t <= g_max_threads; t *= 2) counts.push_back(t);
+  std::vector<Conn> dm(g_max_threads), direct(g_max_threads);
+  for (int i = 0; i < g_max_threads; i++) {
+    Connect(&dm[i], &w->dm, ConnStr(*w, w->dm, i));
+    Connect(&direct[i], &w->direct, ConnStr(*w, w->direct, i));
+  }
+  printf("Threads, each on its own connection and database (fetch loop alone, best of %d rounds):\n"
+         "scaling = throughput at n threads / throughput at 1; dm/direct = driver-manager scaling / direct\n"
+         "scaling; thr = driver-manager throughput / direct throughput at that count\n\n",
+         g_rounds);
+  printf("%-15s", "case");
+  for (int t : counts) printf(" | %2d: %5s %5s %5s %5s", t, "dir", "dm", "ratio", "thr");
+  printf("\n");
+  for (const Case &k : kCases) {
+    printf("%-15s", k.name);
+    double base[2] = {0, 0};
+    for (int t : counts) {
+      std::vector<Conn> sides[2];
+      sides[0].assign(direct.begin(), direct.begin() + t);
+      sides[1].assign(dm.begin(), dm.begin() + t);
+      for (auto &side : sides)
+        for (Conn &c : side) {
+          c.stmt = nullptr;
+          Prepare(&c, k);
+        }
+      double best[2] = {1e30, 1e30};
+      for (int r = 0; r < g_rounds; r++)
+        for (int j = 0; j < 2; j++) {
+          int side = (r % 2 == 0) ? j : 1 - j;
+          best[side] = std::min(best[side], Parallel(sides[side], k));
+        }
+      for (auto &side : sides)
+        for (Conn &c : side) c.api->free_handle(SQL_HANDLE_STMT, c.stmt);
+      double thr[2] = {t / best[0], t / best[1]};  // rows are the same
+      if (t == 1) {
+        base[0] = thr[0];
+        base[1] = thr[1];
+      }
+      double sc[2] = {thr[0] / base[0], thr[1] / base[1]};
+      printf(" | %2d: %5.2f %5.2f %5.2f %5.2f", t, sc[0], sc[1], sc[1] / sc[0], thr[1] / thr[0]);
+      fflush(stdout);
+    }
+    printf("\n");
+  }
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  for (const Pair &p : kPairs) {
-    benchmark::RegisterBenchmark((std::string("Direct/") + p.name).c_str(), BM_Direct, p.read)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark((std::string("DriverManager/") + p.name).c_str(), BM_DriverManager, p.read)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+  if (argc > 1) g_rows = atol(argv[1]);
+  if (argc > 2) g_rounds = atoi(argv[2]);
+  if (argc > 3) g_max_threads = atoi(argv[3]);
+  if (g_rows <= 0 || g_rounds <= 0 || g_max_threads <= 0) {
+    fprintf(stderr, "usage: %s [rows [rounds [threads-max]]]\n", argv[0]);
+    return 2;
   }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
+  // A process with threads, as every server is.
+  std::thread([] {}).join();
+  World *w = Setup();
+  OneThreadTable(w);
+  ScalingTable(w);
+  std::string cmd = "rm -rf '" + w->dir + "'";
+  if (system(cmd.c_str()) != 0) return 1;
   return 0;
 }
