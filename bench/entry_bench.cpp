@@ -102,13 +102,13 @@ BENCHMARK(BM_GetEnvAttrBody)->Threads(1)->Threads(8)->UseRealTime();
 
 void BM_StatementEntry(benchmark::State &state) {
   SQLHENV env = NewEnv();
-  dm_hdbc_t *dbc = new dm_hdbc_t;
+  DM_LOCK();
+  dm_hdbc_t *dbc = dm_handle_new<dm_hdbc_t>();
   dbc->type = SQL_HANDLE_DBC;
   dbc->henv = static_cast<dm_henv_t *>(env);
-  dm_hstmt_t *stmt = new dm_hstmt_t;
+  dm_hstmt_t *stmt = dm_handle_new<dm_hstmt_t>();
   stmt->type = SQL_HANDLE_STMT;
   stmt->hdbc = dbc;
-  DM_LOCK();
   _duzavo_handle_register(dbc, SQL_HANDLE_DBC);
   _duzavo_handle_register(stmt, SQL_HANDLE_STMT);
   DM_UNLOCK();
@@ -123,9 +123,9 @@ void BM_StatementEntry(benchmark::State &state) {
   DM_LOCK();
   _duzavo_handle_unregister(stmt);
   _duzavo_handle_unregister(dbc);
+  dm_handle_delete(stmt);
+  dm_handle_delete(dbc);
   DM_UNLOCK();
-  delete stmt;
-  delete dbc;
   SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 BENCHMARK(BM_StatementEntry)->Threads(1)->Threads(8)->UseRealTime();

@@ -21,6 +21,7 @@
 #include "support/diag_check.h"
 #include "support/stmt_helpers.h"
 #include "support/test_driver.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -125,8 +126,11 @@ TEST_F(DescTest, AllocRefusalsAndSuccess) {
 }
 
 // While another thread disconnects the connection (inside the driver's
-// disconnect, the lock let go), no descriptor is allocated on it.
+// disconnect, the lock let go), no descriptor is allocated on it: the
+// allocation waits for the disconnect to end, and only then asks the
+// driver, with records of its own.
 TEST_F(DescTest, AllocThreadOnBusyConnection) {
+  vuri_test::Watchdog dog;
   SQLHDBC dbc = Connected("narrow3");
   TestDriver &drv = Driver("narrow3");
   drv.GateArm("SQLDisconnect");
@@ -134,11 +138,31 @@ TEST_F(DescTest, AllocThreadOnBusyConnection) {
   std::thread t([&] { rc = SQLDisconnect(dbc); });
   ASSERT_TRUE(drv.GateWaitEntered());
   SQLHDESC d = SQL_NULL_HDESC;
-  EXPECT_EQ(SQL_ERROR, SQLAllocHandle(SQL_HANDLE_DESC, dbc, &d));
+  std::atomic<bool> done{false};
+  std::atomic<SQLRETURN> alloc_rc{SQL_INVALID_HANDLE};
+  std::thread a([&] {
+    alloc_rc = SQLAllocHandle(SQL_HANDLE_DESC, dbc, &d);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());
+  EXPECT_EQ(0, DescAllocs(drv));
   drv.GateRelease();
   t.join();
+  a.join();
   EXPECT_EQ(SQL_SUCCESS, rc.load());
-  EXPECT_EQ(0, DescAllocs(drv));
+  std::vector<DriverCall> calls = drv.Calls();
+  size_t disconnect = calls.size(), alloc = calls.size();
+  for (size_t i = 0; i < calls.size(); i++) {
+    if (calls[i].func == "SQLDisconnect") disconnect = i;
+    if (calls[i].func == "SQLAllocHandle" && calls[i].Num("HandleType") == SQL_HANDLE_DESC) alloc = i;
+  }
+  if (alloc < calls.size()) {
+    EXPECT_LT(disconnect, alloc);
+  }
+  if (alloc_rc == SQL_SUCCESS) {
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DESC, d));
+  }
 }
 
 // ---------------------------------------------------------------------

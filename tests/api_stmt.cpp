@@ -15,6 +15,7 @@
 #include "support/diag_check.h"
 #include "support/stmt_helpers.h"
 #include "support/test_driver.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -255,23 +256,45 @@ TEST_F(StmtTest, CancelThreadRacesFree) {
 }
 
 // A statement allocation on a connection that another thread is inside
-// is refused: the statement list must not change under a running call.
+// (SQLNativeSql, the lock let go around the driver) waits for that call to
+// leave and then succeeds with records of its own only: it is not refused,
+// and it leaves no record among the other call's.  SQLAllocStmt, which
+// tests the busy flag, is refused with S1010 at once.
 TEST_F(StmtTest, AllocThreadOnBusyConnection) {
+  vuri_test::Watchdog dog;
   AddDataSource("DS", "narrow3");
   TestDriver &drv = Driver("narrow3");
   StmtWorld w("DS");
   drv.GateArm("SQLNativeSql");
+  std::atomic<SQLRETURN> native_rc{SQL_INVALID_HANDLE};
   std::thread t([&] {
     SQLCHAR out[32];
     SQLINTEGER len = 0;
-    SQLNativeSql(w.dbc(), (SQLCHAR *)"select 1", SQL_NTS, out, sizeof out, &len);
+    native_rc = SQLNativeSql(w.dbc(), (SQLCHAR *)"select 1", SQL_NTS, out, sizeof out, &len);
   });
   ASSERT_TRUE(drv.GateWaitEntered());
   SQLHSTMT h = SQL_NULL_HSTMT;
-  EXPECT_EQ(SQL_ERROR, SQLAllocHandle(SQL_HANDLE_STMT, w.dbc(), &h));
   EXPECT_EQ(SQL_ERROR, SQLAllocStmt(w.dbc(), &h));
+  EXPECT_EQ(std::vector<std::string>{"S1010"}, DiagStates(SQL_HANDLE_DBC, w.dbc()));
+
+  int allocs = drv.Count("SQLAllocHandle");
+  std::atomic<bool> done{false};
+  std::atomic<SQLRETURN> alloc_rc{SQL_INVALID_HANDLE};
+  SQLHSTMT h2 = SQL_NULL_HSTMT;
+  std::thread a([&] {
+    alloc_rc = SQLAllocHandle(SQL_HANDLE_STMT, w.dbc(), &h2);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());  // waits for the call inside the connection
+  EXPECT_EQ(allocs, drv.Count("SQLAllocHandle"));
   drv.GateRelease();
   t.join();
+  a.join();
+  EXPECT_EQ(SQL_SUCCESS, native_rc.load());
+  EXPECT_EQ(SQL_SUCCESS, alloc_rc.load());
+  EXPECT_TRUE(DiagStates(SQL_HANDLE_DBC, w.dbc()).empty());
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, h2));
   EXPECT_EQ(SQL_SUCCESS, SQLAllocStmt(w.dbc(), &h));
   EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(h, SQL_DROP));
 }

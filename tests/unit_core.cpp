@@ -187,50 +187,104 @@ TEST(FunctionIndex, Positions) {
 // Registry
 // ---------------------------------------------------------------------
 
-TEST(Registry, RegisterLookUpForget) {
-  // Aligned fake addresses, enough to make the table grow several times.
-  std::vector<long> storage(5000);
+// Cells of every type: enough statements to make the chunk table grow
+// several times; a handle is live exactly while registered, and nothing but
+// the start of a cell of the right type is ever taken for one.
+TEST(Registry, CellsRegisterLookUpForget) {
   DM_LOCK();
-  for (size_t i = 0; i < storage.size(); i++)
-    ASSERT_EQ(0, _duzavo_handle_register(&storage[i], 1 + (int)(i % 4)));
-  for (size_t i = 0; i < storage.size(); i += 2)
-    _duzavo_handle_unregister(&storage[i]);
-  for (size_t i = 0; i < storage.size(); i++)
-    EXPECT_EQ(i % 2 ? 1 + (int)(i % 4) : 0, _duzavo_handle_type(&storage[i]));
-  // Forgotten slots are reused, and forgetting twice is harmless.
-  for (size_t i = 0; i < storage.size(); i += 2) {
-    _duzavo_handle_unregister(&storage[i]);
-    ASSERT_EQ(0, _duzavo_handle_register(&storage[i], SQL_HANDLE_DESC));
+  std::vector<dm_handle_t *> cells;
+  for (int i = 0; i < 5000; i++) {
+    int type = 1 + i % 4;
+    dm_handle_t *h = _duzavo_cell_take(type);
+    ASSERT_NE(nullptr, h);
+    EXPECT_EQ(type, dm_cell_type(h));
+    EXPECT_EQ(0, _duzavo_handle_type(h));  // taken, not yet registered
+    cells.push_back(h);
   }
-  for (size_t i = 0; i < storage.size(); i += 2)
-    EXPECT_EQ(SQL_HANDLE_DESC, _duzavo_handle_type(&storage[i]));
+  for (size_t i = 0; i < cells.size(); i++)
+    ASSERT_EQ(0, _duzavo_handle_register(cells[i], 1 + (int)(i % 4)));
+  for (size_t i = 0; i < cells.size(); i += 2)
+    _duzavo_handle_unregister(cells[i]);
+  for (size_t i = 0; i < cells.size(); i++) {
+    EXPECT_EQ(i % 2 ? 1 + (int)(i % 4) : 0, _duzavo_handle_type(cells[i]));
+    // Inside a record, or registered as another type: never a handle.
+    EXPECT_EQ(0, dm_cell_type(reinterpret_cast<char *>(cells[i]) + 8));
+    EXPECT_EQ(0, dm_cell_type(reinterpret_cast<char *>(cells[i]) + 64));
+    EXPECT_EQ(-1, _duzavo_handle_register(cells[i], 1 + (int)((i + 1) % 4)));
+  }
   EXPECT_EQ(0, _duzavo_handle_type(nullptr));
   long elsewhere = 0;
-  EXPECT_EQ(0, _duzavo_handle_type(&elsewhere));
-  for (long &l : storage) _duzavo_handle_unregister(&l);
-  for (long &l : storage) EXPECT_EQ(0, _duzavo_handle_type(&l));
+  EXPECT_EQ(0, dm_cell_type(&elsewhere));
+  dm_hstmt_t made_with_new;
+  EXPECT_EQ(-1, _duzavo_handle_register(&made_with_new, SQL_HANDLE_STMT));
+  EXPECT_EQ(0, _duzavo_handle_type(&made_with_new));
+  // Forgetting twice is harmless; a cell given back serves the next record
+  // of its type, in its initial state.
+  dm_hstmt_t *s = static_cast<dm_hstmt_t *>(cells[2]);
+  _duzavo_handle_unregister(s);
+  s->state = STMT_FETCHED;
+  s->rc = SQL_ERROR;
+  dm_handle_delete(s);
+  EXPECT_EQ(0, _duzavo_handle_type(s));
+  dm_hstmt_t *again = dm_handle_new<dm_hstmt_t>();
+  EXPECT_EQ(s, again);
+  EXPECT_EQ(STMT_ALLOCATED, (int)again->state);
+  EXPECT_EQ(SQL_SUCCESS, (SQLRETURN)again->rc);
+  EXPECT_EQ(DM_BUSY_FREE, again->busy.load());
+  cells[2] = again;
+  for (dm_handle_t *h : cells) {
+    _duzavo_handle_unregister(h);
+    _duzavo_cell_give(h);
+  }
   DM_UNLOCK();
 }
 
 TEST(Registry, CheckNeedsTypeAndConnection) {
-  dm_hstmt_t stmt;
-  stmt.type = SQL_HANDLE_STMT;
   DM_LOCK();
+  dm_hstmt_t *stmt = dm_handle_new<dm_hstmt_t>();
+  stmt->type = SQL_HANDLE_STMT;
   // The tag alone does not make a handle.
-  EXPECT_EQ(nullptr, dm_check<dm_hstmt_t>(&stmt));
-  ASSERT_EQ(0, _duzavo_handle_register(&stmt, SQL_HANDLE_STMT));
+  EXPECT_EQ(nullptr, dm_check<dm_hstmt_t>(stmt));
+  ASSERT_EQ(0, _duzavo_handle_register(stmt, SQL_HANDLE_STMT));
   // Registered, but a statement without its connection is no handle.
-  EXPECT_EQ(nullptr, dm_check<dm_hstmt_t>(&stmt));
+  EXPECT_EQ(nullptr, dm_check<dm_hstmt_t>(stmt));
   dm_hdbc_t dbc;
-  stmt.hdbc = &dbc;
-  EXPECT_EQ(&stmt, dm_check<dm_hstmt_t>(&stmt));
-  EXPECT_EQ(nullptr, dm_check<dm_hdbc_t>(&stmt));
-  EXPECT_EQ(&stmt, dm_check_any(SQL_HANDLE_STMT, &stmt));
-  EXPECT_EQ(nullptr, dm_check_any(SQL_HANDLE_DESC, &stmt));
-  EXPECT_EQ(nullptr, dm_check_any(5, &stmt));
-  _duzavo_handle_unregister(&stmt);
-  EXPECT_EQ(nullptr, dm_check<dm_hstmt_t>(&stmt));
+  stmt->hdbc = &dbc;
+  EXPECT_EQ(stmt, dm_check<dm_hstmt_t>(stmt));
+  EXPECT_EQ(nullptr, dm_check<dm_hdbc_t>(stmt));
+  EXPECT_EQ(stmt, dm_check_any(SQL_HANDLE_STMT, stmt));
+  EXPECT_EQ(nullptr, dm_check_any(SQL_HANDLE_DESC, stmt));
+  EXPECT_EQ(nullptr, dm_check_any(5, stmt));
+  _duzavo_handle_unregister(stmt);
+  EXPECT_EQ(nullptr, dm_check<dm_hstmt_t>(stmt));
+  dm_handle_delete(stmt);
   DM_UNLOCK();
+}
+
+// The busy word: one claim at a time; a free cell is never claimed; the
+// slow road under the lock answers freed, claimed after all, or busy with
+// S1010 on top of the handle's records.
+TEST(Registry, ClaimsAndTheSlowRoad) {
+  DM_LOCK();
+  dm_hdbc_t *dbc = dm_handle_new<dm_hdbc_t>();
+  dbc->type = SQL_HANDLE_DBC;
+  EXPECT_FALSE(dm_try_claim(dbc));  // not registered: free
+  ASSERT_EQ(0, _duzavo_handle_register(dbc, SQL_HANDLE_DBC));
+  DM_UNLOCK();
+  EXPECT_TRUE(dm_try_claim(dbc));
+  EXPECT_FALSE(dm_try_claim(dbc));
+  EXPECT_EQ(1, _duzavo_claim_slow(dbc, SQL_HANDLE_DBC));
+  EXPECT_EQ(1, _duzavo_diag_count(dbc));
+  dm_release(dbc);
+  EXPECT_EQ(0, _duzavo_claim_slow(dbc, SQL_HANDLE_DBC));
+  EXPECT_EQ(-1, _duzavo_claim_slow(dbc, SQL_HANDLE_STMT));
+  dm_release(dbc);
+  DM_LOCK();
+  _duzavo_clear_diag(dbc);
+  _duzavo_handle_unregister(dbc);
+  dm_handle_delete(dbc);
+  DM_UNLOCK();
+  EXPECT_EQ(-1, _duzavo_claim_slow(dbc, SQL_HANDLE_DBC));
 }
 
 }  // namespace

@@ -272,7 +272,7 @@ TEST_F(ConnRecordTest, DisconnectWaitsForBusyStatements) {
   if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &hstmt) == SQL_SUCCESS) {
     stmt = static_cast<dm_hstmt_t *>(hstmt);
   } else {
-    stmt = new dm_hstmt_t;
+    stmt = Locked([&] { return dm_handle_new<dm_hstmt_t>(); });
     Locked([&] {
       stmt->type = SQL_HANDLE_STMT;
       stmt->hdbc = Rec(dbc);

@@ -16,7 +16,6 @@
  * entirely without it.
  */
 #include <limits.h>
-#include <sched.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -646,39 +645,43 @@ DM_ENTRIES_AW(SQLConnect, dm_hdbc_t, DM_HELD, SQLConnect_Internal,
  * Disconnecting.
  * --------------------------------------------------------------------- */
 
+/*
+ * The caller holds every statement and descriptor of the connection
+ * (_duzavo_claim_children with statements; a pool entry has none): no call
+ * can enter one while the lock is let go around the driver's disconnect,
+ * and the statements go claimed.
+ */
 SQLRETURN _duzavo_finish_disconnect(dm_hdbc_t *hdbc, int with_driver) {
   if (with_driver) {
     void *fn = _duzavo_getproc(hdbc, DM_FN_SQLDisconnect);
     if (fn == nullptr) {
+      _duzavo_release_children(hdbc, 1);
       PUSHSQLERR(hdbc, en_IM001);
       return SQL_ERROR;
     }
-    /* The statements are dropped once the driver has disconnected: while
-     * the lock is released they are marked busy, so that no call can
-     * enter one of them meanwhile. */
-    for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) s->busy = 1;
-    _duzavo_descs_hold(hdbc, 1);
     DM_UNLOCK();
     SQLRETURN rc =
         dm_drv_invoke<disconnect_fn>(hdbc, hdbc, fn, hdbc->dhdbc);
     DM_LOCK();
-    for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) s->busy = 0;
-    _duzavo_descs_hold(hdbc, 0);
-    if (!SQL_SUCCEEDED(rc)) return rc;
+    if (!SQL_SUCCEEDED(rc)) {
+      _duzavo_release_children(hdbc, 1);
+      return rc;
+    }
     _duzavo_forget_desc_handles(hdbc);
   }
   /* SQLCancel enters a statement without its busy flag: wait for any
    * such call to leave before its record goes. */
-  for (;;) {
+  for (unsigned round = 0;; round++) {
     bool inside = false;
     for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr && !inside; s = s->next)
       inside = s->unlocked_calls != 0;
     if (!inside) break;
     DM_UNLOCK();
-    sched_yield();
+    _duzavo_backoff(round);
     DM_LOCK();
   }
   while (hdbc->hstmt != nullptr) _duzavo_dropstmt(hdbc->hstmt);
+  _duzavo_release_children(hdbc, 0);
   hdbc->state = DBC_ALLOCATED;
   return SQL_SUCCESS;
 }
@@ -688,20 +691,20 @@ SQLRETURN SQLDisconnect_Internal(dm_hdbc_t *hdbc) {
     PUSHSQLERR(hdbc, en_08003);
     return SQL_ERROR;
   }
-  /* A statement waiting for data, running asynchronously, or that
-   * another thread is inside, keeps the connection. */
+  /* A statement or descriptor that another thread is inside keeps the
+   * connection; the others are held from here, so that none can start a
+   * call while the connection goes. */
+  if (!_duzavo_claim_children(hdbc, 1)) {
+    PUSHSQLERR(hdbc, en_S1010);
+    return SQL_ERROR;
+  }
+  /* So does a statement waiting for data or running asynchronously. */
   for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) {
-    if (s->state >= STMT_NEED_DATA || s->asyn_on != 0 ||
-        dm_handle_in_call(s)) {
+    if (s->state >= STMT_NEED_DATA || s->asyn_on != 0) {
+      _duzavo_release_children(hdbc, 1);
       PUSHSQLERR(hdbc, en_S1010);
       return SQL_ERROR;
     }
-  }
-  /* So does a descriptor call in progress: the statements' descriptors
-   * go with them, the driver's explicit ones with the disconnect. */
-  if (_duzavo_dbc_descs_in_call(hdbc)) {
-    PUSHSQLERR(hdbc, en_S1010);
-    return SQL_ERROR;
   }
   bool connected = hdbc->state == DBC_CONNECTED || hdbc->state == DBC_HAS_STMT;
   if (connected && (hdbc->cp_pdbc != nullptr ||

@@ -560,8 +560,11 @@ static SQLRETURN connection_name(const diag_ctx &c, SQLPOINTER value,
   dm_hdbc_t *dbc = c.dbc;
   SQLWCHAR name[256] = {0};
   getinfo_fn f = nullptr;
-  if (dbc->state >= DBC_CONNECTED && dbc->drvenv != nullptr &&
-      dbc->dhdbc != nullptr && !dm_handle_in_call(dbc))
+  /* The connection is held for the driver's call, so that no call enters
+   * it meanwhile (one that tries waits for the lock). */
+  bool held = dm_try_claim(dbc);
+  if (held && dbc->state >= DBC_CONNECTED && dbc->drvenv != nullptr &&
+      dbc->dhdbc != nullptr)
     f = proc_by_width<getinfo_fn>(c, kGetInfo);
   if (f != nullptr) {
     SQLSMALLINT len = 0;
@@ -571,6 +574,7 @@ static SQLRETURN connection_name(const diag_ctx &c, SQLPOINTER value,
     });
     if (!SQL_SUCCEEDED(rc)) name[0] = 0;
   }
+  if (held) dm_release(dbc);
   return copy_text(name, c.driver_wide(), c.mode, value, buflen, plen) == 0
              ? SQL_SUCCESS
              : SQL_SUCCESS_WITH_INFO;

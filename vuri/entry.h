@@ -23,6 +23,26 @@
  *   9. when ODBCSharedTraceFlag is set, call the tracer (leave 1, result);
  *  10. release the lock, return the result.
  *
+ * The common road takes no lock.  A connection, statement or descriptor
+ * entry whose body runs without the lock (DM_RELEASED, with the busy
+ * flag) does steps 3 to 8 without duzavo_global_lock: the registry answers
+ * without a lock (vuri.h), the busy flag is claimed by one
+ * compare-and-exchange (step 4 and the flag of step 5 in one), and
+ * released by one store.  The lock is taken only where what it guards is
+ * touched: around each tracer call while tracing is on (the trace flag is
+ * tested with one relaxed load, and again under the lock), and on the
+ * slow road of a claim that failed, where under the lock a freed handle
+ * gives SQL_INVALID_HANDLE, a handle that has become free to enter is
+ * claimed after all, and a busy one gets its S1010 (a free runs under the
+ * lock, so the record stays while the record is pushed).  What a caller
+ * or a tracer sees is the order above: the entry record before the check,
+ * the busy flag cleared before the exit record.
+ *
+ * Every other entry (the connect and disconnect calls, allocation and
+ * freeing, transactions, diagnostics, environments, SQLCancel) holds the
+ * lock as the steps say; it claims a busy flag with the same
+ * compare-and-exchange, since the common road does not take the lock.
+ *
  * Environments have no busy flag: steps 4, the busy part of 5, and 8 are
  * skipped for them by type.  Flags change the rest:
  *
@@ -123,9 +143,11 @@
  *           hstmt, opt);
  *     }
  *
- * The lock is a plain mutex, never held by the caller of an entry, so an
- * entry costs one lock and unlock, one registry probe and a few stores;
- * nothing is allocated unless records must be freed.
+ * The lock is a plain mutex, never held by the caller of an entry.  On
+ * the common road an entry costs one relaxed load of the trace flag (at
+ * entry and at exit), one registry probe, one compare-and-exchange, the
+ * clearing's two loads and two stores, and one release store; nothing is
+ * allocated unless records must be freed.
  */
 #ifndef VURI_ENTRY_H
 #define VURI_ENTRY_H
@@ -179,6 +201,13 @@ struct dm_tracer {
 #include "tracers.h"
 #endif
 
+/* Whether tracing is on, read without the lock: one relaxed load.  The
+ * flag is switched under the lock, and read again under it before each
+ * tracer call. */
+inline bool dm_trace_on() {
+  return __atomic_load_n(&ODBCSharedTraceFlag, __ATOMIC_RELAXED) != 0;
+}
+
 namespace dm_detail {
 
 /* The type tag of H, 0 for void (no handle). */
@@ -195,6 +224,34 @@ template <class H>
 constexpr bool kHasBusy = tag_of<H>::value > SQL_HANDLE_ENV;
 template <class H>
 constexpr bool kIsStmt = tag_of<H>::value == SQL_HANDLE_STMT;
+/* The entries that run the common road without the lock. */
+template <class H, unsigned F>
+constexpr bool kLockFree =
+    kHasBusy<H> && (F & DM_RELEASED) != 0 && (F & DM_NOBUSY) == 0;
+
+/* The record behind p when p starts a cell of H's type, else NULL: its
+ * busy word may be touched, but the handle may be free. */
+template <class H>
+inline H *probe(const void *p) {
+  if (dm_cell_type(p) != H::kTag) return nullptr;
+  return static_cast<H *>(const_cast<void *>(p));
+}
+
+template <class H>
+inline bool has_connection(const H *h) {
+  if constexpr (H::kTag == SQL_HANDLE_STMT || H::kTag == SQL_HANDLE_DESC)
+    return h->hdbc != nullptr;
+  else
+    return true;
+}
+
+/* One tracer call under the lock, when tracing is still on there. */
+template <class T, class... A>
+inline void trace_locked(int leave, SQLRETURN rc, A... args) {
+  DM_LOCK();
+  if (ODBCSharedTraceFlag) T::call(leave, rc, args...);
+  DM_UNLOCK();
+}
 
 template <class T, class... R>
 inline const void *first_arg(T t, R...) {
@@ -216,6 +273,56 @@ inline SQLRETURN call_body(Body &body, H *h, int busy) {
     return body(h);
 }
 
+/*
+ * The common road: a connection, statement or descriptor entry whose body
+ * runs without the lock.  The handle is claimed before anything of it is
+ * read or written, and released after the last.
+ */
+template <class D, class Body, class After, class... A>
+inline SQLRETURN run_lock_free(Body &body, After &after, A... args) {
+  using H = typename D::handle_type;
+  constexpr unsigned F = D::flags;
+  using tracer = dm_tracer<D::fn>;
+  if (dm_trace_on()) trace_locked<tracer>(0, SQL_SUCCESS, args...);
+  SQLRETURN rc = SQL_INVALID_HANDLE;
+  if (H *h = probe<H>(first_arg(args...))) {
+    int got = dm_try_claim(h) ? 0 : _duzavo_claim_slow(h, H::kTag);
+    if (got == 0 && !has_connection(h)) {
+      dm_release(h);
+      got = -1;
+    }
+    if (got == 0) {
+      dm_clear_diag_claimed(h);
+      if constexpr (kIsStmt<H> && !(F & DM_KEEPSLOTS)) {
+        if (h->asyn_on == 0 && h->vars_inserted) _duzavo_FreeStmtVars(h);
+      }
+      rc = call_body<H>(body, h, 0);
+      if constexpr (kIsStmt<H> && (F & DM_CONVBIND) != 0) {
+        if (SQL_SUCCEEDED(rc)) _duzavo_ConvBindData(h);
+      }
+      constexpr bool kAfter = !std::is_same_v<std::decay_t<After>, no_after>;
+      if (!kAfter && !dm_trace_on()) {
+        dm_release(h);
+        return rc;
+      }
+      /* An after step may end the record: the claim stays until it has
+       * run, under the lock. */
+      DM_LOCK();
+      if (!kAfter) dm_release(h);
+      if (ODBCSharedTraceFlag) tracer::call(1, rc, args...);
+      if (kAfter) {
+        after(h, rc);
+        if (_duzavo_handle_type(h) == H::kTag) dm_release(h);
+      }
+      DM_UNLOCK();
+      return rc;
+    }
+    if (got > 0) rc = SQL_ERROR;
+  }
+  if (dm_trace_on()) trace_locked<tracer>(1, rc, args...);
+  return rc;
+}
+
 }  // namespace dm_detail
 
 /*
@@ -231,68 +338,79 @@ inline SQLRETURN dm_run_after(Body &&body, After &&after, A... args) {
   using detail_trace = dm_tracer<D::fn>;
   static_assert(!(F & DM_NULLOK) || !dm_detail::kHasBusy<H>,
                 "DM_NULLOK is for environment entries");
-  SQLRETURN rc = SQL_INVALID_HANDLE;
-  H *h = nullptr;
-  bool go = true;
+  if constexpr (dm_detail::kLockFree<H, F>) {
+    return dm_detail::run_lock_free<D>(body, after, args...);
+  } else {
+    SQLRETURN rc = SQL_INVALID_HANDLE;
+    H *h = nullptr;
+    bool go = true;
 
-  DM_LOCK();
-  if constexpr (!std::is_void_v<H>) {
-    const void *handle = dm_detail::first_arg(args...);
-    if (!((F & DM_NULLOK) && handle == nullptr)) {
-      h = dm_check<H>(handle);
-      if (h == nullptr) {
-        if constexpr ((F & DM_QUIET) != 0) {
-          DM_UNLOCK();
-          return SQL_INVALID_HANDLE;
+    DM_LOCK();
+    if constexpr (!std::is_void_v<H>) {
+      const void *handle = dm_detail::first_arg(args...);
+      if (!((F & DM_NULLOK) && handle == nullptr)) {
+        h = dm_check<H>(handle);
+        if (h == nullptr) {
+          if constexpr ((F & DM_QUIET) != 0) {
+            DM_UNLOCK();
+            return SQL_INVALID_HANDLE;
+          }
+          go = false;
+        } else if constexpr ((F & DM_QUIET) && !(F & DM_NOCLEAR)) {
+          _duzavo_clear_diag(h);
         }
-        go = false;
-      } else if constexpr ((F & DM_QUIET) && !(F & DM_NOCLEAR)) {
-        _duzavo_clear_diag(h);
       }
     }
-  }
-  if (ODBCSharedTraceFlag) detail_trace::call(0, SQL_SUCCESS, args...);
+    if (ODBCSharedTraceFlag) detail_trace::call(0, SQL_SUCCESS, args...);
 
-  if constexpr (dm_detail::kHasBusy<H> && !(F & DM_NOBUSY)) {
-    if (go && h->busy) {
-      PUSHSQLERR(h, en_S1010);
-      rc = SQL_ERROR;
-      go = false;
+    if constexpr (dm_detail::kHasBusy<H> && !(F & DM_NOBUSY)) {
+      /* The claim: calls on the common road claim without the lock. */
+      if (go && !dm_try_claim(h)) {
+        PUSHSQLERR(h, en_S1010);
+        rc = SQL_ERROR;
+        go = false;
+      }
     }
+    if (go) {
+      int busy_seen = 0;
+      bool clear = true;
+      if constexpr (dm_detail::kHasBusy<H> && (F & DM_PASSBUSY) != 0) {
+        /* No call may start on the handle while its records are cleared,
+         * so the clearing claims it for that moment; a handle another
+         * call is inside keeps its records for that call. */
+        clear = dm_try_claim(h);
+        busy_seen = clear ? 0 : 1;
+      }
+      if constexpr (!std::is_void_v<H> && !(F & (DM_NOCLEAR | DM_QUIET))) {
+        if (h != nullptr && clear) _duzavo_clear_diag(h);
+      }
+      if constexpr (dm_detail::kHasBusy<H> && (F & DM_PASSBUSY) != 0) {
+        if (clear) dm_release(h);
+      }
+      if constexpr (dm_detail::kIsStmt<H> && !(F & DM_KEEPSLOTS)) {
+        if (h->asyn_on == 0 && h->vars_inserted) _duzavo_FreeStmtVars(h);
+      }
+      if constexpr ((F & DM_RELEASED) != 0) {
+        if constexpr (dm_detail::kHasBusy<H> && (F & DM_NOBUSY) != 0)
+          h->unlocked_calls++;
+        DM_UNLOCK();
+      }
+      rc = dm_detail::call_body<H>(body, h, busy_seen);
+      if constexpr (dm_detail::kIsStmt<H> && (F & DM_CONVBIND) != 0) {
+        if (SQL_SUCCEEDED(rc)) _duzavo_ConvBindData(h);
+      }
+      if constexpr ((F & DM_RELEASED) != 0) {
+        DM_LOCK();
+        if constexpr (dm_detail::kHasBusy<H> && (F & DM_NOBUSY) != 0)
+          h->unlocked_calls--;
+      }
+      if constexpr (dm_detail::kHasBusy<H> && !(F & DM_NOBUSY)) dm_release(h);
+    }
+    if (ODBCSharedTraceFlag) detail_trace::call(1, rc, args...);
+    if (go) after(h, rc);
+    DM_UNLOCK();
+    return rc;
   }
-  if (go) {
-    int busy_seen = 0;
-    if constexpr (dm_detail::kHasBusy<H>) {
-      if constexpr ((F & DM_PASSBUSY) != 0) busy_seen = h->busy;
-      if constexpr (!(F & DM_NOBUSY)) h->busy = 1;
-    }
-    if constexpr (!std::is_void_v<H> && !(F & (DM_NOCLEAR | DM_QUIET))) {
-      if (h != nullptr && (!(F & DM_PASSBUSY) || busy_seen == 0))
-        _duzavo_clear_diag(h);
-    }
-    if constexpr (dm_detail::kIsStmt<H> && !(F & DM_KEEPSLOTS)) {
-      if (h->asyn_on == 0 && h->vars_inserted) _duzavo_FreeStmtVars(h);
-    }
-    if constexpr ((F & DM_RELEASED) != 0) {
-      if constexpr (dm_detail::kHasBusy<H> && (F & DM_NOBUSY) != 0)
-        h->unlocked_calls++;
-      DM_UNLOCK();
-    }
-    rc = dm_detail::call_body<H>(body, h, busy_seen);
-    if constexpr (dm_detail::kIsStmt<H> && (F & DM_CONVBIND) != 0) {
-      if (SQL_SUCCEEDED(rc)) _duzavo_ConvBindData(h);
-    }
-    if constexpr ((F & DM_RELEASED) != 0) {
-      DM_LOCK();
-      if constexpr (dm_detail::kHasBusy<H> && (F & DM_NOBUSY) != 0)
-        h->unlocked_calls--;
-    }
-    if constexpr (dm_detail::kHasBusy<H> && !(F & DM_NOBUSY)) h->busy = 0;
-  }
-  if (ODBCSharedTraceFlag) detail_trace::call(1, rc, args...);
-  if (go) after(h, rc);
-  DM_UNLOCK();
-  return rc;
 }
 
 template <class D, class Body, class... A>

@@ -31,9 +31,8 @@ SQLRETURN SQLAllocConnect_Internal(dm_henv_t *env, SQLHDBC *phdbc) {
     PUSHSQLERR(env, en_S1010);
     return SQL_ERROR;
   }
-  dm_hdbc_t *dbc = new (std::nothrow) dm_hdbc_t;
-  if (dbc == nullptr || _duzavo_handle_register(dbc, SQL_HANDLE_DBC) != 0) {
-    delete dbc;
+  dm_hdbc_t *dbc = dm_handle_new<dm_hdbc_t>();
+  if (dbc == nullptr) {
     *phdbc = SQL_NULL_HDBC;
     PUSHSQLERR(env, en_S1001);
     return SQL_ERROR;
@@ -44,6 +43,7 @@ SQLRETURN SQLAllocConnect_Internal(dm_henv_t *env, SQLHDBC *phdbc) {
   env->hdbc = dbc;
   /* An environment from SQLAllocHandle whose version was never set. */
   if (env->odbc_ver == 0) env->odbc_ver = SQL_OV_ODBC2;
+  _duzavo_handle_register(dbc, SQL_HANDLE_DBC);
   *phdbc = dbc;
   return SQL_SUCCESS;
 }
@@ -83,12 +83,11 @@ SQLRETURN SQLFreeConnect_Internal(dm_hdbc_t *dbc) {
     PUSHSQLERR(dbc, en_S1010);
     return SQL_ERROR;
   }
-  /* An explicit descriptor that another thread is inside cannot go. */
-  for (dm_hdesc_t *d = dbc->hdesc; d != nullptr; d = d->next) {
-    if (dm_handle_in_call(d)) {
-      PUSHSQLERR(dbc, en_S1010);
-      return SQL_ERROR;
-    }
+  /* An explicit descriptor that another thread is inside cannot go: the
+   * descriptors are claimed, all or none, and go claimed. */
+  if (!_duzavo_claim_children(dbc, 0)) {
+    PUSHSQLERR(dbc, en_S1010);
+    return SQL_ERROR;
   }
   dm_henv_t *env = dbc->henv;
   for (dm_hdbc_t **pp = &env->hdbc; *pp != nullptr; pp = &(*pp)->next) {
@@ -121,21 +120,21 @@ static SQLRETURN free_connect(SQLHDBC hdbc, A... trace_args) {
       [&](void *) -> SQLRETURN {
         dm_hdbc_t *dbc = dm_check<dm_hdbc_t>(hdbc);
         if (dbc == nullptr) return SQL_INVALID_HANDLE;
-        if (dbc->busy) {
+        if (!dm_try_claim(dbc)) {
           PUSHSQLERR(dbc, en_S1010);
           return SQL_ERROR;
         }
-        dbc->busy = 1;
         _duzavo_clear_diag(dbc);
         SQLRETURN rc = SQLFreeConnect_Internal(dbc);
-        dbc->busy = 0;
+        /* A freed connection stays claimed until its record goes. */
+        if (rc != SQL_SUCCESS) dm_release(dbc);
         return rc;
       },
       [&](void *, SQLRETURN rc) {
         if (rc != SQL_SUCCESS) return;
         dm_hdbc_t *dbc = static_cast<dm_hdbc_t *>(hdbc);
         _duzavo_clear_diag(dbc);
-        delete dbc;
+        dm_handle_delete(dbc);
       },
       trace_args...);
 }

@@ -181,13 +181,13 @@ void _duzavo_drop_explicit_descs(dm_hdbc_t *hdbc);
 
 /* ---- Descriptors at disconnect (hdesc.cpp) ----------------------------- */
 
-/* 1 while a call is inside one of the connection's descriptors (an
- * explicit one, or an implicit one of its statements), else 0. */
-int _duzavo_dbc_descs_in_call(dm_hdbc_t *hdbc);
-/* on 1: marks every idle descriptor of the connection busy, so that no
- * call enters one while the driver disconnects without the lock; on 0:
- * clears exactly those marks. */
-void _duzavo_descs_hold(dm_hdbc_t *hdbc, int on);
+/* Claims, all or none, the connection's explicit descriptors and, with
+ * stmts set, its statements and their implicit descriptors: 1 when all are
+ * claimed, 0 (nothing claimed) when a call is inside one of them or a pin
+ * (SQLCancel, SQLCopyDesc, a statement attribute being set) is on one. */
+int _duzavo_claim_children(dm_hdbc_t *hdbc, int stmts);
+/* Releases every claim _duzavo_claim_children made. */
+void _duzavo_release_children(dm_hdbc_t *hdbc, int stmts);
 /* After the driver has disconnected, which releases the driver's explicit
  * descriptors: the connection's explicit descriptors lose their driver
  * handles (a call on one then gives IM001, its free calls no driver). */

@@ -318,7 +318,7 @@ SQLRETURN SQLSetDescRec_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
 SQLRETURN SQLCopyDesc_Internal(dm_hdesc_t *src, SQLHDESC target) {
   DM_LOCK();
   dm_hdesc_t *dst = dm_check<dm_hdesc_t>(target);
-  if (dst == nullptr) {
+  if (dst == nullptr || dst->closing) {
     DM_UNLOCK();
     return SQL_INVALID_HANDLE;
   }
@@ -394,18 +394,10 @@ DM_ENTRY(SQLCopyDesc, dm_hdesc_t, DM_RELEASED, SQLCopyDesc_Internal,
 
 /*
  * The descriptor branch of SQLAllocHandle, run with the lock held; the
- * caller has checked the connection and cleared its records.  Every
- * record is posted on the connection.
+ * caller has checked and claimed the connection and cleared its records.
+ * Every record is posted on the connection.
  */
 SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc) {
-  /* A new descriptor changes the connection's descriptor list and asks
-   * the driver for a descriptor of its connection, which a call in
-   * progress on the connection (a disconnect that has let go of the lock
-   * around the driver) may be changing: refused, as for statements. */
-  if (dm_handle_in_call(hdbc)) {
-    PUSHSQLERR(hdbc, en_HY010);
-    return SQL_ERROR;
-  }
   if (hdbc->drvenv == nullptr) {
     PUSHSQLERR(hdbc, en_08003);
     return SQL_ERROR;
@@ -424,7 +416,7 @@ SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc) {
     PUSHSQLERR(hdbc, en_IM001);
     return SQL_ERROR;
   }
-  dm_hdesc_t *desc = new (std::nothrow) dm_hdesc_t;
+  dm_hdesc_t *desc = dm_handle_new<dm_hdesc_t>();
   if (desc == nullptr) {
     PUSHSQLERR(hdbc, en_HY001);
     return SQL_ERROR;
@@ -432,17 +424,7 @@ SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc) {
   SQLRETURN rc = dm_drv_invoke<allochandle_fn>(
       hdbc, hdbc, proc, SQL_HANDLE_DESC, hdbc->dhdbc, &desc->dhdesc);
   if (!SQL_SUCCEEDED(rc)) {
-    delete desc;
-    return SQL_ERROR;
-  }
-  if (_duzavo_handle_register(desc, SQL_HANDLE_DESC) != 0) {
-    /* The driver's descriptor goes back; the failure is ours. */
-    void *fp = _duzavo_getproc(hdbc, DM_FN_SQLFreeHandle);
-    if (fp != nullptr)
-      dm_drv_invoke<freehandle_fn>(hdbc, hdbc, fp, SQL_HANDLE_DESC,
-                                   desc->dhdesc);
-    delete desc;
-    PUSHSQLERR(hdbc, en_HY001);
+    dm_handle_delete(desc);
     return SQL_ERROR;
   }
   desc->type = SQL_HANDLE_DESC;
@@ -450,6 +432,7 @@ SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc) {
   desc->hstmt = nullptr;
   desc->next = hdbc->hdesc;
   hdbc->hdesc = desc;
+  _duzavo_handle_register(desc, SQL_HANDLE_DESC);
   *phdesc = desc;
   return SQL_SUCCESS;
 }
@@ -482,20 +465,22 @@ static void destroy_desc(dm_hdesc_t *desc) {
   _duzavo_handle_unregister(desc);
   desc->type = 0;
   _duzavo_clear_diag(desc);
-  delete desc;
+  dm_handle_delete(desc);
 }
 
 /*
  * SQLFreeHandle (SQL_HANDLE_DESC).  The discipline is written out here,
  * because the tracer takes the entry's (type, handle) and because the
- * list work must be done under the lock: the handle check, the busy test
- * (also against a SQLCopyDesc copying into it), the refusal of an
+ * list work must be done under the lock: the handle check, the claim of
+ * the descriptor (refused also while a SQLCopyDesc copies into it or a
+ * statement attribute is being set to it: their pins), the refusal of an
  * implicit descriptor and the search of the connection's list with the
- * lock held; the driver's release with the lock released, under the busy
- * flag, while the record is still listed (so that the connection, which
- * refuses to go while one of its descriptors is in a call, stays); then
- * the unlinking, and the record given back after the exit trace,
- * whatever the driver answered.
+ * lock held; the driver's release with the lock released, the descriptor
+ * claimed and marked closing (so that no copy or statement attribute
+ * takes it meanwhile), while the record is still listed (so that the
+ * connection, which refuses to go while one of its descriptors is in a
+ * call, stays); then the unlinking, and the record given back after the
+ * exit trace, whatever the driver answered, still claimed.
  */
 SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {
   bool unlinked = false;
@@ -503,16 +488,20 @@ SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {
       [&](void *) -> SQLRETURN {
         dm_hdesc_t *desc = dm_check<dm_hdesc_t>(handle);
         if (desc == nullptr) return SQL_INVALID_HANDLE;
-        if (dm_handle_in_call(desc)) {
+        if (desc->unlocked_calls != 0 || !dm_try_claim(desc)) {
           PUSHSQLERR(desc, en_S1010);
           return SQL_ERROR;
         }
         _duzavo_clear_diag(desc);
         if (dm_check<dm_hstmt_t>(desc->hstmt) != nullptr) {
           PUSHSQLERR(desc, en_HY017);
+          dm_release(desc);
           return SQL_ERROR;
         }
-        if (!desc_listed(desc)) return SQL_INVALID_HANDLE;
+        if (!desc_listed(desc)) {
+          dm_release(desc);
+          return SQL_INVALID_HANDLE;
+        }
 
         SQLRETURN rc = SQL_SUCCESS;
         if (desc->dhdesc != nullptr) {
@@ -521,12 +510,11 @@ SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {
             PUSHSQLERR(desc, en_IM001);
             rc = SQL_ERROR;
           } else {
-            desc->busy = 1;
+            desc->closing = 1;
             DM_UNLOCK();
             rc = dm_drv_invoke<freehandle_fn>(desc, desc->hdbc, proc,
                                               SQL_HANDLE_DESC, desc->dhdesc);
             DM_LOCK();
-            desc->busy = 0;
           }
         }
         unlink_desc(desc);
@@ -557,33 +545,43 @@ void _duzavo_drop_explicit_descs(dm_hdbc_t *hdbc) {
  * Disconnecting.
  * --------------------------------------------------------------------- */
 
-/* Calls f on every descriptor of the connection: its explicit ones and
- * the implicit ones of its statements. */
+/* Calls f on every explicit descriptor of the connection and, with stmts
+ * set, on every statement and the implicit descriptors of each, until f
+ * answers false; false then. */
 template <class F>
-static void each_desc(dm_hdbc_t *hdbc, F &&f) {
-  for (dm_hdesc_t *d = hdbc->hdesc; d != nullptr; d = d->next) f(d);
-  for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next)
+static bool each_child(dm_hdbc_t *hdbc, int stmts, F &&f) {
+  for (dm_hdesc_t *d = hdbc->hdesc; d != nullptr; d = d->next)
+    if (!f(static_cast<dm_handle_t *>(d))) return false;
+  if (!stmts) return true;
+  for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) {
+    if (!f(static_cast<dm_handle_t *>(s))) return false;
     for (dm_hdesc_t *d : s->imp_desc)
-      if (d != nullptr) f(d);
+      if (d != nullptr && !f(static_cast<dm_handle_t *>(d))) return false;
+  }
+  return true;
 }
 
-int _duzavo_dbc_descs_in_call(dm_hdbc_t *hdbc) {
-  bool inside = false;
-  each_desc(hdbc,
-            [&](dm_hdesc_t *d) { inside = inside || dm_handle_in_call(d); });
-  return inside ? 1 : 0;
+int _duzavo_claim_children(dm_hdbc_t *hdbc, int stmts) {
+  dm_handle_t *refused = nullptr;
+  bool all = each_child(hdbc, stmts, [&](dm_handle_t *h) {
+    if (h->unlocked_calls == 0 && dm_try_claim(h)) return true;
+    refused = h;
+    return false;
+  });
+  if (all) return 1;
+  /* Give back those claimed before the one refused. */
+  each_child(hdbc, stmts, [&](dm_handle_t *h) {
+    if (h == refused) return false;
+    dm_release(h);
+    return true;
+  });
+  return 0;
 }
 
-/* The busy value of a descriptor held by a disconnect: any nonzero value
- * keeps calls out, and this one tells the release which flags it set. */
-static const SQLSMALLINT kHeldByDisconnect = 2;
-
-void _duzavo_descs_hold(dm_hdbc_t *hdbc, int on) {
-  each_desc(hdbc, [&](dm_hdesc_t *d) {
-    if (on && !dm_handle_in_call(d))
-      d->busy = kHeldByDisconnect;
-    else if (!on && d->busy == kHeldByDisconnect)
-      d->busy = 0;
+void _duzavo_release_children(dm_hdbc_t *hdbc, int stmts) {
+  each_child(hdbc, stmts, [](dm_handle_t *h) {
+    dm_release(h);
+    return true;
   });
 }
 

@@ -20,15 +20,15 @@ static const SQLINTEGER kAttr1056 = 1056;
 
 SQLRETURN SQLAllocEnv_Internal(SQLHENV *phenv, int version) {
   if (phenv == nullptr) return SQL_ERROR;
-  dm_henv_t *env = new (std::nothrow) dm_henv_t;
-  if (env == nullptr || _duzavo_handle_register(env, SQL_HANDLE_ENV) != 0) {
-    delete env;
+  dm_henv_t *env = dm_handle_new<dm_henv_t>();
+  if (env == nullptr) {
     *phenv = SQL_NULL_HENV;
     return SQL_ERROR;
   }
   env->type = SQL_HANDLE_ENV;
   env->odbc_ver = version;
   env->connection_pooling = _duzavo_attr_connection_pooling;
+  _duzavo_handle_register(env, SQL_HANDLE_ENV);
   *phenv = env;
 
   if (++_vuri_env_counter == 1) _duzavo_env_settracing(env);
@@ -56,6 +56,22 @@ DM_EXPORT SQLRETURN SQL_API SQLAllocEnv(SQLHENV *phenv) {
 }
 
 /*
+ * The connection behind input, claimed, the lock held: a call inside it
+ * is waited for with the lock let go (it may need the lock to finish),
+ * and the handle is checked again after each wait.  NULL when input is
+ * no live connection.
+ */
+static dm_hdbc_t *claim_waiting(SQLHANDLE input) {
+  for (unsigned round = 0;; round++) {
+    dm_hdbc_t *dbc = dm_check<dm_hdbc_t>(input);
+    if (dbc == nullptr || dm_try_claim(dbc)) return dbc;
+    DM_UNLOCK();
+    _duzavo_backoff(round);
+    DM_LOCK();
+  }
+}
+
+/*
  * The dispatch of SQLAllocHandle for every type but environments, with the
  * lock held.  Each branch checks and clears its input handle; a type out
  * of range is posted on a valid environment or connection.
@@ -75,18 +91,21 @@ SQLRETURN SQLAllocHandle_Internal(SQLSMALLINT type, SQLHANDLE input,
     }
     case SQL_HANDLE_STMT:
     case SQL_HANDLE_DESC: {
-      dm_hdbc_t *dbc = dm_check<dm_hdbc_t>(input);
+      /* A new statement or descriptor changes the connection's lists and
+       * asks the driver for a handle of its connection.  The allocation
+       * tests no busy flag: while another call is inside the connection
+       * (a disconnect that has let go of the lock around the driver, a
+       * SQLGetInfo), it waits for that call to leave, so that it neither
+       * changes a list under a running disconnect nor clears or posts on
+       * the records of the other call; then it holds the connection for
+       * its own work, and its records are its own. */
+      dm_hdbc_t *dbc = claim_waiting(input);
       if (dbc == nullptr) return SQL_INVALID_HANDLE;
-      /* A new statement changes the connection's statement list, which a
-       * call in progress on the connection (a disconnect that has let go
-       * of the lock around the driver) may be walking. */
-      if (type == SQL_HANDLE_STMT && dm_handle_in_call(dbc)) {
-        PUSHSQLERR(dbc, en_HY010);
-        return SQL_ERROR;
-      }
       _duzavo_clear_diag(dbc);
-      if (type == SQL_HANDLE_STMT) return SQLAllocStmt_Internal(dbc, output);
-      return _duzavo_AllocDesc(dbc, output);
+      SQLRETURN rc = type == SQL_HANDLE_STMT ? SQLAllocStmt_Internal(dbc, output)
+                                             : _duzavo_AllocDesc(dbc, output);
+      dm_release(dbc);
+      return rc;
     }
     default: {
       dm_handle_t *h = dm_check<dm_henv_t>(input);
@@ -157,7 +176,7 @@ static SQLRETURN free_env(SQLHENV henv, A... trace_args) {
         if (rc != SQL_SUCCESS) return;
         dm_henv_t *env = static_cast<dm_henv_t *>(henv);
         _duzavo_clear_diag(env);
-        delete env;
+        dm_handle_delete(env);
         if (--_vuri_env_counter == 0) _duzavo_env_stoptracing();
       },
       trace_args...);

@@ -109,17 +109,20 @@ void _duzavo_post_error(dm_handle_t *h, int code) {
   _duzavo_post_error_msg(h, code, nullptr);
 }
 
-void _duzavo_clear_diag_slow(dm_handle_t *h) {
+void _duzavo_clear_diag_slow(dm_handle_t *h, int locked) {
   dm_err_t *list;
   {
     std::lock_guard<std::mutex> g(h->herr_lock);
     list = h->herr.exchange(nullptr);
   }
   _duzavo_freesqlerrlist(list);
-  if (h->drvrec != nullptr) {
-    _duzavo_free_drvrec(h->drvrec);
-    h->drvrec = nullptr;
-  }
+  /* The diagnostic functions read the cached driver record under the
+   * process-wide lock, whatever call is inside the handle. */
+  if (h->drvrec.load(std::memory_order_relaxed) == nullptr) return;
+  if (!locked) DM_LOCK();
+  dm_drvrec_t *rec = h->drvrec.exchange(nullptr);
+  if (!locked) DM_UNLOCK();
+  if (rec != nullptr) _duzavo_free_drvrec(rec);
 }
 
 int _duzavo_diag_count(dm_handle_t *h) {

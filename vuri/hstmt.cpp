@@ -3,8 +3,6 @@
  * constructor and destructor, SQLFreeStmt, SQLCancel and the ODBC 2
  * statement options.
  */
-#include <sched.h>
-
 #include <new>
 
 #include "entry.h"
@@ -109,11 +107,12 @@ static void discard_stmt(dm_hstmt_t *stmt) {
     if (d == nullptr) continue;
     _duzavo_handle_unregister(d);
     d->type = 0;
-    delete d;
+    dm_handle_delete(d);
     d = nullptr;
   }
   delete[] stmt->row_status_ptr;
-  delete stmt;
+  stmt->row_status_ptr = nullptr;
+  dm_handle_delete(stmt);
 }
 
 /* Releases the driver's statement of a constructor that failed after the
@@ -144,9 +143,8 @@ static int make_implicit_descs(dm_hdbc_t *hdbc, dm_hstmt_t *stmt) {
     return -1;
   }
   for (int i = 0; i < 4; i++) {
-    dm_hdesc_t *d = new (std::nothrow) dm_hdesc_t;
-    if (d == nullptr || _duzavo_handle_register(d, SQL_HANDLE_DESC) != 0) {
-      delete d;
+    dm_hdesc_t *d = dm_handle_new<dm_hdesc_t>();
+    if (d == nullptr) {
       PUSHSQLERR(hdbc, en_HY001);
       return -1;
     }
@@ -180,7 +178,7 @@ SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt) {
     return SQL_ERROR;
   }
 
-  dm_hstmt_t *stmt = new (std::nothrow) dm_hstmt_t;
+  dm_hstmt_t *stmt = dm_handle_new<dm_hstmt_t>();
   if (stmt == nullptr) {
     PUSHSQLERR(hdbc, en_S1001);
     return SQL_ERROR;
@@ -216,8 +214,7 @@ SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt) {
     return rc;
   }
 
-  if (make_implicit_descs(hdbc, stmt) != 0 ||
-      _duzavo_handle_register(stmt, SQL_HANDLE_STMT) != 0) {
+  if (make_implicit_descs(hdbc, stmt) != 0) {
     if (hdbc->herr.load() == nullptr) PUSHSQLERR(hdbc, en_S1001);
     SQLRETURN keep = hdbc->rc;
     release_driver_stmt(hdbc, stmt);
@@ -229,6 +226,11 @@ SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt) {
   stmt->next = hdbc->hstmt;
   hdbc->hstmt = stmt;
   hdbc->state = DBC_HAS_STMT;
+  /* Live from here: the implicit descriptors, which an application
+   * reaches through SQLGetStmtAttr, and the statement. */
+  for (dm_hdesc_t *d : stmt->imp_desc)
+    _duzavo_handle_register(d, SQL_HANDLE_DESC);
+  _duzavo_handle_register(stmt, SQL_HANDLE_STMT);
   *phstmt = stmt;
   return SQL_SUCCESS;
 }
@@ -256,7 +258,7 @@ void _duzavo_dropstmt(dm_hstmt_t *stmt) {
     _duzavo_clear_diag(d);
     _duzavo_handle_unregister(d);
     d->type = 0;
-    delete d;
+    dm_handle_delete(d);
     d = nullptr;
   }
   if (stmt->vars_inserted) _duzavo_FreeStmtVars(stmt);
@@ -265,7 +267,7 @@ void _duzavo_dropstmt(dm_hstmt_t *stmt) {
   _duzavo_FreeStmtParams(stmt);
   _duzavo_handle_unregister(stmt);
   stmt->type = 0;
-  delete stmt;
+  dm_handle_delete(stmt);
 }
 
 /* ------------------------------------------------------------------------
@@ -319,19 +321,29 @@ SQLRETURN SQLFreeStmt_Internal(dm_hstmt_t *stmt, SQLUSMALLINT option) {
   return rc;
 }
 
-/* True while a call is inside one of the statement's implicit
- * descriptors.  Caller holds the lock. */
-static bool descs_in_call(const dm_hstmt_t *stmt) {
-  for (const dm_hdesc_t *d : stmt->imp_desc)
-    if (d != nullptr && dm_handle_in_call(d)) return true;
-  return false;
+/* Claims the statement's implicit descriptors, all or none: false, with
+ * none claimed, while a call is inside one of them.  Lock held. */
+static bool claim_descs(dm_hstmt_t *stmt) {
+  for (int i = 0; i < 4; i++) {
+    dm_hdesc_t *d = stmt->imp_desc[i];
+    if (d == nullptr || (d->unlocked_calls == 0 && dm_try_claim(d))) continue;
+    while (i-- > 0)
+      if (stmt->imp_desc[i] != nullptr) dm_release(stmt->imp_desc[i]);
+    return false;
+  }
+  return true;
+}
+
+static void release_descs(dm_hstmt_t *stmt) {
+  for (dm_hdesc_t *d : stmt->imp_desc)
+    if (d != nullptr) dm_release(d);
 }
 
 /* Waits, lock held, until no SQLCancel is inside the statement. */
 static void wait_for_cancels(dm_hstmt_t *stmt) {
-  while (stmt->unlocked_calls != 0) {
+  for (unsigned round = 0; stmt->unlocked_calls != 0; round++) {
     DM_UNLOCK();
-    sched_yield();
+    _duzavo_backoff(round);
     DM_LOCK();
   }
 }
@@ -339,9 +351,11 @@ static void wait_for_cancels(dm_hstmt_t *stmt) {
 /*
  * SQLFreeStmt and SQLFreeHandle (SQL_HANDLE_STMT) differ only in their
  * tracer, which gets the entry's own arguments, so the statement
- * discipline is written out here: the handle check and the busy test
- * under the lock, the body with the lock released, and for a successful
- * SQL_DROP the record destroyed after the exit trace.
+ * discipline is written out here: the handle check and the claim under
+ * the lock, the body with the lock released, and for a successful
+ * SQL_DROP the record destroyed after the exit trace.  A drop claims the
+ * implicit descriptors too, and keeps every claim until the records are
+ * gone, so that no call can enter them in between.
  *
  * SQLCancel enters a statement without its busy flag.  Before the driver
  * frees its statement, the free marks the record closing (a cancel that
@@ -355,19 +369,19 @@ static SQLRETURN free_stmt(SQLHSTMT hstmt, SQLUSMALLINT option,
       [&](void *) -> SQLRETURN {
         dm_hstmt_t *stmt = dm_check<dm_hstmt_t>(hstmt);
         if (stmt == nullptr) return SQL_INVALID_HANDLE;
-        if (stmt->busy) {
+        if (!dm_try_claim(stmt)) {
           PUSHSQLERR(stmt, en_S1010);
           return SQL_ERROR;
         }
-        stmt->busy = 1;
         _duzavo_clear_diag(stmt);
         if (stmt->asyn_on == 0 && stmt->vars_inserted)
           _duzavo_FreeStmtVars(stmt);
-        if (option == SQL_DROP) {
+        bool drop = option == SQL_DROP;
+        if (drop) {
           /* A call inside one of its descriptors keeps the statement. */
-          if (descs_in_call(stmt)) {
+          if (!claim_descs(stmt)) {
             PUSHSQLERR(stmt, en_S1010);
-            stmt->busy = 0;
+            dm_release(stmt);
             return SQL_ERROR;
           }
           stmt->closing = 1;
@@ -376,8 +390,12 @@ static SQLRETURN free_stmt(SQLHSTMT hstmt, SQLUSMALLINT option,
         DM_UNLOCK();
         SQLRETURN rc = SQLFreeStmt_Internal(stmt, option);
         DM_LOCK();
-        if (option == SQL_DROP && !SQL_SUCCEEDED(rc)) stmt->closing = 0;
-        stmt->busy = 0;
+        if (drop && SQL_SUCCEEDED(rc)) return rc;
+        if (drop) {
+          stmt->closing = 0;
+          release_descs(stmt);
+        }
+        dm_release(stmt);
         return rc;
       },
       [&](void *, SQLRETURN rc) {
@@ -424,7 +442,10 @@ SQLRETURN SQLCancel_Internal(dm_hstmt_t *stmt, int busy) {
   SQLRETURN rc = reinterpret_cast<cancel_fn *>(proc)(stmt->dhstmt);
 
   DM_LOCK();
-  if (busy == 0 && stmt->busy == 0) {
+  /* The state is changed only by a thread inside the statement: the
+   * cancel claims it for the change (under the lock, so a call that meets
+   * the claim waits for the lock and then goes on). */
+  if (busy == 0 && dm_try_claim(stmt)) {
     stmt->rc = rc;
     if (SQL_SUCCEEDED(rc)) {
       if (DM_ST(stmt->state) & DM_ST_EXECUTED_ON) {
@@ -436,6 +457,7 @@ SQLRETURN SQLCancel_Internal(dm_hstmt_t *stmt, int busy) {
         _duzavo_RestoreParams(stmt);
       }
     }
+    dm_release(stmt);
   }
   DM_UNLOCK();
   return rc;

@@ -2,16 +2,24 @@
  * misc.cpp - the process-wide lock, start-up, the live-handle registry and
  * the function index.
  *
- * The registry is what makes a handle check safe: the check asks whether
- * the pointer the application passed is a handle the driver manager handed
- * out and has not freed, without reading the memory behind it.  It is an
- * open-addressing hash table of pointers with their handle types, probed
- * linearly, and guarded by duzavo_global_lock like every other
- * process-wide list.  A probe touches one or two cache lines; the table
- * only allocates when it grows.
+ * The registry is what makes a handle check safe and cheap: the check asks
+ * whether the pointer the application passed is a handle the driver
+ * manager handed out and has not freed, without reading memory that is not
+ * ours and without a lock.  Records are kept in cells of chunks that are
+ * never given back (vuri.h); the chunk table answers whether a pointer
+ * starts a cell and of which type, and the cell's busy word whether a
+ * live handle is in it.  The table is an open-addressing hash table of
+ * chunk numbers, probed linearly, that only grows: slots are written once
+ * (info before the chunk number, with release order), and a grown table is
+ * published whole while the one it replaces stays readable (tables are
+ * small: one slot per 64 KiB of records).
  */
+#include <sched.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
+
+#include <new>
 
 #include "vuri.h"
 
@@ -26,6 +34,16 @@ void Init_Vuri(void) {
 
 void Done_Vuri(void) {}
 
+void _duzavo_backoff(unsigned round) {
+  if (round < 16) {
+    sched_yield();
+    return;
+  }
+  unsigned shift = round - 16 < 10 ? round - 16 : 10;
+  struct timespec ts = {0, (long)(1000u << shift)};
+  nanosleep(&ts, nullptr);
+}
+
 const char *const odbcapi_symtab[DM_FN_COUNT] = {
     "UNKNOWN FUNCTION",
 #define DM_FN_NAME(name) #name,
@@ -34,107 +52,175 @@ const char *const odbcapi_symtab[DM_FN_COUNT] = {
 };
 
 /* ------------------------------------------------------------------------
- * The registry.  A slot holds 0 (empty), kTombstone (a removed handle,
- * passed over by probes and reused by inserts) or a live pointer.
+ * The registry.  Everything here but the readers in vuri.h runs under
+ * duzavo_global_lock.
  * --------------------------------------------------------------------- */
 namespace {
 
-const uintptr_t kTombstone = 1;
+const size_t kChunkBytes = size_t{1} << kDmChunkShift;
 
-struct Slot {
-  uintptr_t key;
-  int type;
+/* The first table: empty, so that a reader never meets NULL. */
+dm_chunk_slot initial_slots[1];
+const dm_chunk_table initial_table = {0, initial_slots, nullptr};
+size_t chunks_used = 0;
+
+/* Cells by type: the log2 of the cell size, the free list, and the
+ * constructor that makes a cell's record once, when its chunk is made. */
+struct cell_kind {
+  unsigned shift;
+  dm_handle_t *free_list;
+  dm_handle_t *(*construct)(void *);
 };
 
-struct Registry {
-  Slot *slots = nullptr;
-  size_t mask = 0;   /* capacity - 1; capacity is a power of two */
-  size_t live = 0;   /* live handles */
-  size_t used = 0;   /* live handles and tombstones */
-};
-
-Registry reg;
-
-inline size_t slot_of(uintptr_t key, size_t mask) {
-  /* Records are aligned, so the low bits carry nothing: multiply to mix. */
-  return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+template <class H>
+dm_handle_t *construct_cell(void *p) {
+  H *h = new (p) H;
+  h->busy.store(DM_BUSY_FREE, std::memory_order_relaxed);
+  return h;
 }
 
-/* Rebuilds the table with the given capacity; -1 without memory. */
-int rehash(size_t capacity) {
-  Slot *fresh = (Slot *)calloc(capacity, sizeof(Slot));
-  if (fresh == nullptr) return -1;
-  size_t mask = capacity - 1;
-  for (size_t i = 0; reg.slots != nullptr && i <= reg.mask; i++) {
-    uintptr_t key = reg.slots[i].key;
-    if (key == 0 || key == kTombstone) continue;
-    size_t j = slot_of(key, mask);
-    while (fresh[j].key != 0) j = (j + 1) & mask;
-    fresh[j] = reg.slots[i];
+template <class H>
+constexpr unsigned cell_shift() {
+  unsigned shift = 6; /* 64 bytes: no two cells share a cache line */
+  while ((size_t{1} << shift) < sizeof(H)) shift++;
+  return shift;
+}
+
+cell_kind kinds[5] = {
+    {0, nullptr, nullptr},
+    {cell_shift<dm_henv_t>(), nullptr, construct_cell<dm_henv_t>},
+    {cell_shift<dm_hdbc_t>(), nullptr, construct_cell<dm_hdbc_t>},
+    {cell_shift<dm_hstmt_t>(), nullptr, construct_cell<dm_hstmt_t>},
+    {cell_shift<dm_hdesc_t>(), nullptr, construct_cell<dm_hdesc_t>},
+};
+static_assert(alignof(dm_hstmt_t) <= 64 && alignof(dm_hdbc_t) <= 64,
+              "records fit their cells' alignment");
+
+/* Puts a chunk number into a table that has room. */
+void put_slot(dm_chunk_slot *slots, uintptr_t mask, uintptr_t chunk,
+              uint32_t info) {
+  uintptr_t i = dm_chunk_hash(chunk) & mask;
+  while (slots[i].chunk.load(std::memory_order_relaxed) != 0)
+    i = (i + 1) & mask;
+  slots[i].info.store(info, std::memory_order_relaxed);
+  slots[i].chunk.store(chunk, std::memory_order_release);
+}
+
+/* Records a new chunk, growing the table first when it is half full;
+ * -1 without memory. */
+int add_chunk(uintptr_t chunk, uint32_t info) {
+  const dm_chunk_table *t = _duzavo_chunks.load(std::memory_order_relaxed);
+  if ((chunks_used + 1) * 2 > t->mask + 1) {
+    uintptr_t size = (t->mask + 1) * 4;
+    if (size < 64) size = 64;
+    dm_chunk_table *grown = new (std::nothrow) dm_chunk_table;
+    dm_chunk_slot *slots = new (std::nothrow) dm_chunk_slot[size];
+    if (grown == nullptr || slots == nullptr) {
+      delete grown;
+      delete[] slots;
+      return -1;
+    }
+    grown->mask = size - 1;
+    grown->slots = slots;
+    grown->older = t;
+    for (uintptr_t i = 0; i <= t->mask; i++) {
+      uintptr_t c = t->slots[i].chunk.load(std::memory_order_relaxed);
+      if (c != 0)
+        put_slot(slots, grown->mask, c,
+                 t->slots[i].info.load(std::memory_order_relaxed));
+    }
+    /* The old table stays (linked from the new one): a reader may still
+     * be probing it, and it still answers rightly for every chunk it
+     * holds. */
+    _duzavo_chunks.store(grown, std::memory_order_release);
+    t = grown;
   }
-  free(reg.slots);
-  reg.slots = fresh;
-  reg.mask = mask;
-  reg.used = reg.live;
+  put_slot(t->slots, t->mask, chunk, info);
+  chunks_used++;
+  return 0;
+}
+
+/* A new chunk of cells of the type, all on the free list; -1 without
+ * memory. */
+int grow_kind(int type) {
+  cell_kind &k = kinds[type];
+  char *mem = static_cast<char *>(aligned_alloc(kChunkBytes, kChunkBytes));
+  if (mem == nullptr) return -1;
+  uintptr_t chunk = reinterpret_cast<uintptr_t>(mem) >> kDmChunkShift;
+  if (add_chunk(chunk, (uint32_t)type | (k.shift << 8)) != 0) {
+    free(mem);
+    return -1;
+  }
+  size_t cell = size_t{1} << k.shift;
+  for (size_t off = kChunkBytes; off >= cell; off -= cell) {
+    dm_handle_t *h = k.construct(mem + off - cell);
+    h->cell_next = k.free_list;
+    k.free_list = h;
+  }
   return 0;
 }
 
 }  // namespace
 
+std::atomic<const dm_chunk_table *> _duzavo_chunks{&initial_table};
+
+dm_handle_t *_duzavo_cell_take(int type) {
+  if (type < SQL_HANDLE_ENV || type > SQL_HANDLE_DESC) return nullptr;
+  cell_kind &k = kinds[type];
+  if (k.free_list == nullptr && grow_kind(type) != 0) return nullptr;
+  dm_handle_t *h = k.free_list;
+  k.free_list = h->cell_next;
+  h->cell_next = nullptr;
+  return h;
+}
+
+void _duzavo_cell_give(dm_handle_t *h) {
+  int type = dm_cell_type(h);
+  if (type == 0) return;
+  h->cell_next = kinds[type].free_list;
+  kinds[type].free_list = h;
+}
+
 int _duzavo_handle_register(void *h, int type) {
-  uintptr_t key = (uintptr_t)h;
-  if (key == 0 || key == kTombstone) return -1;
-  /* Keep at least half the slots empty, so that probes stay short and
-   * every probe ends at an empty slot. */
-  if (reg.slots == nullptr || (reg.used + 1) * 2 > reg.mask + 1) {
-    size_t capacity = reg.slots == nullptr ? 64 : reg.mask + 1;
-    while ((reg.live + 1) * 4 > capacity) capacity *= 2;
-    if (rehash(capacity) != 0) return -1;
-  }
-  size_t i = slot_of(key, reg.mask);
-  Slot *reuse = nullptr;
-  for (;; i = (i + 1) & reg.mask) {
-    Slot *s = &reg.slots[i];
-    if (s->key == key) {
-      s->type = type;
-      return 0;
-    }
-    if (s->key == kTombstone && reuse == nullptr) reuse = s;
-    if (s->key == 0) break;
-  }
-  if (reuse == nullptr) {
-    reuse = &reg.slots[i];
-    reg.used++;
-  }
-  reuse->key = key;
-  reuse->type = type;
-  reg.live++;
+  if (h == nullptr || dm_cell_type(h) != type) return -1;
+  static_cast<dm_handle_t *>(h)->busy.store(DM_BUSY_IDLE,
+                                            std::memory_order_release);
   return 0;
 }
 
 void _duzavo_handle_unregister(void *h) {
-  uintptr_t key = (uintptr_t)h;
-  if (reg.slots == nullptr || key == 0 || key == kTombstone) return;
-  for (size_t i = slot_of(key, reg.mask);; i = (i + 1) & reg.mask) {
-    Slot *s = &reg.slots[i];
-    if (s->key == 0) return;
-    if (s->key == key) {
-      s->key = kTombstone;
-      s->type = 0;
-      reg.live--;
-      return;
-    }
-  }
+  if (h == nullptr || dm_cell_type(h) == 0) return;
+  static_cast<dm_handle_t *>(h)->busy.store(DM_BUSY_FREE,
+                                            std::memory_order_release);
 }
 
-int _duzavo_handle_type(const void *h) {
-  uintptr_t key = (uintptr_t)h;
-  if (reg.slots == nullptr || key == 0 || key == kTombstone) return 0;
-  for (size_t i = slot_of(key, reg.mask);; i = (i + 1) & reg.mask) {
-    const Slot *s = &reg.slots[i];
-    if (s->key == key) return s->type;
-    if (s->key == 0) return 0;
+/*
+ * The slow road of a claim.  Under the lock the handle's life cannot end
+ * (frees run under it), so a handle found live here can take the S1010
+ * of a refused call; the running call's own pushes meet it under the
+ * handle's diagnostic guard.
+ */
+int _duzavo_claim_slow(dm_handle_t *h, int type) {
+  int got;
+  DM_LOCK();
+  for (;;) {
+    if (_duzavo_handle_type(h) != type) {
+      got = -1;
+      break;
+    }
+    if (dm_try_claim(h)) {
+      got = 0;
+      break;
+    }
+    if (h->busy.load(std::memory_order_acquire) == DM_BUSY_CALL) {
+      _duzavo_post_error(h, en_S1010);
+      got = 1;
+      break;
+    }
+    /* Released between the two looks: try again. */
   }
+  DM_UNLOCK();
+  return got;
 }
 
 dm_handle_t *dm_check_any(int type, const void *p) {

@@ -229,8 +229,8 @@ SQLRETURN _duzavo_pool_exec_cpprobe(dm_hdbc_t *entry, const char *sql) {
   SQLRETURN rc = SQLAllocStmt_Internal(entry, &h);
   if (!SQL_SUCCEEDED(rc)) return rc;
   dm_hstmt_t *stmt = static_cast<dm_hstmt_t *>(h);
-  /* No application knows the statement; the flag keeps it that way. */
-  stmt->busy = 1;
+  /* No application knows the statement; the claim keeps it that way. */
+  dm_try_claim(stmt);
   rc = SQLExecDirect_Internal(stmt, const_cast<char *>(sql), SQL_NTS, 'A');
   SQLSMALLINT cols = 0;
   if (SQL_SUCCEEDED(rc)) rc = _duzavo_NumResultCols(stmt, &cols);
@@ -246,7 +246,6 @@ SQLRETURN _duzavo_pool_exec_cpprobe(dm_hdbc_t *entry, const char *sql) {
     }
   }
   SQLFreeStmt_Internal(stmt, SQL_DROP);
-  stmt->busy = 0;
   _duzavo_dropstmt(stmt);
   return rc;
 }

@@ -512,7 +512,7 @@ static SQLRETURN set_app_desc(dm_hstmt_t *stmt, SQLINTEGER attr,
     drv_handle = imp->dhdesc;
   } else {
     explicit_desc = dm_check<dm_hdesc_t>(value);
-    if (explicit_desc == nullptr)
+    if (explicit_desc == nullptr || explicit_desc->closing)
       refuse = en_HY024;
     else if (explicit_desc->hdbc != stmt->hdbc ||
              explicit_desc->hstmt != nullptr)

@@ -11,10 +11,14 @@
  * SQL_CURSOR_ROLLBACK_BEHAVIOR, read by _duzavo_dbcdelayset).
  *
  * The statements' own calls run without the process-wide lock, guarded
- * only by each statement's busy flag.  A transaction that finds a
- * statement of the connection inside a call is therefore refused with
- * S1010, so that the fix-up never changes the state under a running
- * statement body.
+ * only by each statement's busy flag.  A transaction claims every
+ * statement of the connection before it looks at them and keeps them
+ * until their states are fixed up; one that finds a statement inside a
+ * call is refused with S1010, so that the fix-up never changes the state
+ * under a running statement body.  The connection itself is not claimed
+ * (no busy flag is tested): what a transaction and a call inside the
+ * connection may both touch is its records (under their guard) and its
+ * last return code (a relaxed atomic).
  */
 #include "entry.h"
 #include "hdbc.h"
@@ -70,20 +74,34 @@ static void fix_statement(dm_hstmt_t *stmt, int cb, int rb) {
   stmt->cursor_state = CURSOR_NONE;
 }
 
-/* A statement that a transaction may not run beside: inside a call of
- * another thread, waiting for data, or running asynchronously.  The busy
- * flag is read first: it is set and cleared under the process-wide lock,
- * while the other fields of a busy statement belong to its running body. */
+/* A statement, claimed, that a transaction may not run beside: waiting
+ * for data, or running asynchronously. */
 static bool stmt_blocks_transaction(const dm_hstmt_t *stmt) {
-  return stmt->busy != 0 || stmt->state >= STMT_NEED_DATA ||
-         stmt->asyn_on != 0;
+  return stmt->state >= STMT_NEED_DATA || stmt->asyn_on != 0;
 }
 
+/* Claims every statement of the connection, all or none: false, with none
+ * claimed, while another thread is inside one.  A call that meets one of
+ * these claims waits for the lock, which the transaction holds, and goes
+ * on after it. */
+static bool claim_statements(dm_hdbc_t *hdbc) {
+  for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) {
+    if (s->unlocked_calls == 0 && dm_try_claim(s)) continue;
+    for (dm_hstmt_t *t = hdbc->hstmt; t != s; t = t->next) dm_release(t);
+    return false;
+  }
+  return true;
+}
+
+static void release_statements(dm_hdbc_t *hdbc) {
+  for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) dm_release(s);
+}
+
+static SQLRETURN end_transaction(dm_hdbc_t *hdbc, SQLUSMALLINT type);
+
 /*
- * One connection.  Lock held.  The driver's SQLEndTran is called unless
- * the version rule (statement-call variant) asks for the ODBC 2 function;
- * when the chosen one is missing the other serves, and with neither the
- * result is IM001.
+ * One connection.  Lock held.  After a good commit or rollback every
+ * statement's state follows the connection's cursor behaviour.
  */
 SQLRETURN _duzavo_transact(dm_hdbc_t *hdbc, SQLUSMALLINT type) {
   switch (hdbc->state) {
@@ -97,13 +115,35 @@ SQLRETURN _duzavo_transact(dm_hdbc_t *hdbc, SQLUSMALLINT type) {
     default:
       break;
   }
+  /* The statements are held from the check to the fix-up of their
+   * states, so that none starts a call in between. */
+  if (!claim_statements(hdbc)) {
+    PUSHSQLERR(hdbc, en_S1010);
+    return SQL_ERROR;
+  }
   for (const dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) {
     if (stmt_blocks_transaction(s)) {
+      release_statements(hdbc);
       PUSHSQLERR(hdbc, en_S1010);
       return SQL_ERROR;
     }
   }
+  SQLRETURN rc = end_transaction(hdbc, type);
+  if (SQL_SUCCEEDED(rc)) {
+    for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next)
+      fix_statement(s, hdbc->cb_commit, hdbc->cb_rollback);
+  }
+  release_statements(hdbc);
+  return rc;
+}
 
+/*
+ * The driver's commit or rollback.  The driver's SQLEndTran is called
+ * unless the version rule (statement-call variant) asks for the ODBC 2
+ * function; when the chosen one is missing the other serves, and with
+ * neither the result is IM001.
+ */
+static SQLRETURN end_transaction(dm_hdbc_t *hdbc, SQLUSMALLINT type) {
   void *f3 = _duzavo_getproc(hdbc, DM_FN_SQLEndTran);
   void *f2 = _duzavo_getproc(hdbc, DM_FN_SQLTransact);
   bool use_f3 = _duzavo_version_rule_stmt(hdbc, f3 != nullptr, f2 != nullptr);
@@ -119,11 +159,6 @@ SQLRETURN _duzavo_transact(dm_hdbc_t *hdbc, SQLUSMALLINT type) {
     PUSHSQLERR(hdbc, en_IM001);
     return SQL_ERROR;
   }
-  if (!SQL_SUCCEEDED(rc)) return rc;
-
-  hdbc->state = DBC_HAS_STMT;
-  for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next)
-    fix_statement(s, hdbc->cb_commit, hdbc->cb_rollback);
   return rc;
 }
 

@@ -10,31 +10,41 @@
  *
  * Rules every module follows:
  *
- *  - Records are made with new (std::nothrow) and given back with delete;
- *    the default member values below are the records' initial values.
- *    A constructor registers the new record with _duzavo_handle_register
- *    before handing it out (implicit descriptors too, since an application
- *    reaches them through SQLGetStmtAttr); a destructor calls
- *    _duzavo_handle_unregister and sets the tag to 0 before the record's
- *    memory goes.  A handle is valid exactly while it is registered: the
- *    check never reads a record that may be freed.
- *  - duzavo_global_lock guards the registry, every list of records (an
- *    environment's connections, per-driver environments and pool, a
- *    connection's statements and descriptors), the process-wide counters,
- *    the trace and the busy flags.  It is not recursive: code holding it
- *    never calls a public entry.
+ *  - Handle records live in the registry's cells (below): a constructor
+ *    takes one with dm_handle_new, fills it and registers it with
+ *    _duzavo_handle_register before handing it out (implicit descriptors
+ *    too, since an application reaches them through SQLGetStmtAttr); a
+ *    destructor calls _duzavo_handle_unregister, sets the tag to 0 and
+ *    gives the cell back with dm_handle_delete.  A handle is valid exactly
+ *    while it is registered, and a check never reads memory that is not
+ *    one of our cells.
+ *  - A call is inside a connection, statement or descriptor only while it
+ *    holds the handle's busy word (dm_try_claim ... dm_release).  The
+ *    claim is what makes the handle's own fields the call's: everything a
+ *    record holds that no other thread reads is written only by the
+ *    thread that holds its claim.  The few fields another thread may read
+ *    meanwhile (the last return code, a statement's state and marker) are
+ *    relaxed atomics; the records under the handle's diagnostic guard.
+ *  - duzavo_global_lock guards the registry's cells and chunk table, every
+ *    list of records (an environment's connections, per-driver
+ *    environments and pool, a connection's statements and descriptors,
+ *    a statement's descriptor slots), the process-wide counters, the trace
+ *    and the pins (unlocked_calls).  The common road of a call takes it
+ *    only while tracing is on (entry.h).  It is not recursive: code holding
+ *    it never calls a public entry.
  *  - A record is never freed or unlinked, and no list of it changed, while
- *    another thread is inside a call on it: free calls refuse a handle
- *    that dm_handle_in_call() reports busy.
+ *    another thread is inside a call on it: a free claims the handle (and
+ *    what goes with it) first, under the lock, and keeps the claim until
+ *    the record is gone; a handle another call holds is refused.
  *  - A handle's diagnostic list is changed and read only through the
  *    helpers below (_duzavo_post_error, _duzavo_clear_diag, ...), which
  *    take the handle's own diagnostic guard: a refused call pushes S1010
  *    under duzavo_global_lock while the running call's body may push
  *    without it.
  *
- * Layout of each record: the fields of the record's own Part, then a block
- * marked "Later work adds fields here" where the module that owns the
- * record adds what it needs.
+ * Layout of each record: the fields the standard's handle needs, then a
+ * block marked "Later work adds fields here" where the module that owns
+ * the record adds what it needs.
  */
 #ifndef VURI_VURI_H
 #define VURI_VURI_H
@@ -134,6 +144,9 @@ extern int _duzavo_attr_connection_pooling;
 
 /* Called by the environment allocations before they take the lock. */
 void Init_Vuri(void);
+/* One wait of a loop that waits, with the lock let go, for another thread:
+ * a yield in the first rounds, then sleeps growing to a millisecond. */
+void _duzavo_backoff(unsigned round);
 /* Does nothing; nothing calls it. */
 void Done_Vuri(void);
 
@@ -187,8 +200,67 @@ struct dm_drvenv_t;
 struct dm_drvrec_t;
 
 /*
+ * A field that other threads may read while its owner writes it (the
+ * last return code, which the diagnostic and transaction functions touch
+ * without the busy flag; a statement's state, which a connection call
+ * looks at).  Loads and stores are relaxed atomics: they cost what plain
+ * ones do, and a reader sees some value the owner stored, never a torn
+ * one.  The increment is a load and a store: it is used only where the
+ * writers are serialised by the process-wide lock.
+ */
+template <class T>
+struct dm_relaxed {
+  std::atomic<T> v;
+
+  constexpr dm_relaxed(T x = T()) noexcept : v(x) {}
+  dm_relaxed(const dm_relaxed &o) noexcept : v(o.load()) {}
+  dm_relaxed &operator=(const dm_relaxed &o) noexcept {
+    store(o.load());
+    return *this;
+  }
+  dm_relaxed &operator=(T x) noexcept {
+    store(x);
+    return *this;
+  }
+  operator T() const noexcept { return load(); }
+  T load() const noexcept { return v.load(std::memory_order_relaxed); }
+  void store(T x) noexcept { v.store(x, std::memory_order_relaxed); }
+  T operator++(int) noexcept {
+    T old = load();
+    store(static_cast<T>(old + 1));
+    return old;
+  }
+};
+
+/*
+ * The busy word of a handle (dm_handle_t::busy).  It is the busy flag of
+ * a connection, statement or descriptor, and it tells whether the cell
+ * holds a live handle at all:
+ *
+ *   DM_BUSY_FREE  the cell holds no handle (never handed out, or freed);
+ *   DM_BUSY_IDLE  a live handle that no call is inside;
+ *   DM_BUSY_CALL  claimed: a call is between its checks and its exit, or
+ *                 the driver manager itself holds the handle (a free, a
+ *                 disconnect, a transaction fixing statement states).
+ *
+ * A handle is claimed only by a compare-and-exchange from DM_BUSY_IDLE,
+ * and released by a store of DM_BUSY_IDLE (release order) by the one
+ * thread that claimed it, so exactly one thread is ever inside a handle
+ * and sees everything the previous one wrote.  Environments have no busy
+ * flag; their word only tells live from free.
+ */
+enum : int32_t { DM_BUSY_FREE = -1, DM_BUSY_IDLE = 0, DM_BUSY_CALL = 1 };
+
+/*
  * The head shared by the four handle records.  The first three fields are
  * the type tag, the diagnostic records and the last return code.
+ *
+ * Records live in cells that are never given back to the allocator (see
+ * the registry below): a thread that found a handle in the registry may
+ * touch its busy word even when another thread frees the handle at that
+ * moment.  So the busy word and the diagnostic guard belong to the cell:
+ * the assignment that resets a record for its next use (*h = T()) copies
+ * every other field and leaves those two alone.
  */
 struct dm_handle_t {
   /* SQL_HANDLE_ENV, _DBC, _STMT or _DESC; 0 once destroyed. */
@@ -197,19 +269,45 @@ struct dm_handle_t {
    * herr_lock (read with an atomic load by the entries' fast path). */
   std::atomic<dm_err_t *> herr{nullptr};
   /* SQLRETURN of the last driver call made for this handle; 0 when none
-   * since the last clearing.  The diagnostic functions leave it alone. */
-  SQLRETURN rc = 0;
-  /* Diagnostic cursor: driver records already handed out by SQLError. */
-  SQLSMALLINT err_rec = 0;
+   * since the last clearing.  Written by the call inside the handle, and
+   * cleared by the transaction functions, which test no busy flag; the
+   * diagnostic functions read it.  Relaxed atomic. */
+  dm_relaxed<SQLRETURN> rc{0};
+  /* Diagnostic cursor: driver records already handed out by SQLError
+   * (which runs under the process-wide lock); cleared by every entry. */
+  dm_relaxed<SQLSMALLINT> err_rec{0};
   /* Calls in progress on this handle that run their body without the
-   * process-wide lock and without setting the busy flag (SQLCancel).
-   * Guarded by duzavo_global_lock. */
+   * process-wide lock and without the busy flag (SQLCancel), and pins
+   * held while a handle is being stored elsewhere.  Guarded by
+   * duzavo_global_lock. */
   int32_t unlocked_calls = 0;
-  /* Driver record cached by the diagnostic functions; freed whenever the
-   * handle's records are cleared.  Guarded by duzavo_global_lock. */
-  dm_drvrec_t *drvrec = nullptr;
+  /* Driver record cached by the diagnostic functions, which create, read
+   * and free it under duzavo_global_lock; an entry that clears the
+   * handle's records without that lock takes it to free this. */
+  std::atomic<dm_drvrec_t *> drvrec{nullptr};
+  /* The busy word: DM_BUSY_FREE, _IDLE or _CALL (above).  A record made
+   * outside the registry's cells (a pool entry) starts idle. */
+  std::atomic<int32_t> busy{DM_BUSY_IDLE};
+  /* Next free cell of the same type (registry, under the lock). */
+  dm_handle_t *cell_next = nullptr;
   /* The diagnostic guard: held around every change and read of herr. */
   std::mutex herr_lock;
+
+  dm_handle_t() = default;
+  dm_handle_t(const dm_handle_t &) = delete;
+  /* Copies the record's fields, not the cell's (busy word, free-list
+   * link, diagnostic guard). */
+  dm_handle_t &operator=(const dm_handle_t &o) noexcept {
+    type = o.type;
+    herr.store(o.herr.load(std::memory_order_relaxed),
+               std::memory_order_relaxed);
+    rc = o.rc;
+    err_rec = o.err_rec;
+    unlocked_calls = o.unlocked_calls;
+    drvrec.store(o.drvrec.load(std::memory_order_relaxed),
+                 std::memory_order_relaxed);
+    return *this;
+  }
 };
 
 /* Application environment (SQLHENV). */
@@ -280,10 +378,9 @@ struct dm_hdbc_t : dm_handle_t {
   dm_drvenv_t *drvenv = nullptr;
   dm_hstmt_t *hstmt = nullptr;  /* statements, newest first */
   dm_hdesc_t *hdesc = nullptr;  /* explicit descriptors, newest first */
-  int32_t state = DBC_ALLOCATED;
-  /* Nonzero while a call on the connection is between its checks and its
-   * exit (tested and set under duzavo_global_lock). */
-  SQLSMALLINT busy = 0;
+  /* Read by the statement allocation and the diagnostic functions
+   * beside a call on the connection: relaxed atomic. */
+  dm_relaxed<int32_t> state{DBC_ALLOCATED};
 
   /* Later work adds fields here. */
 
@@ -366,14 +463,17 @@ struct dm_hstmt_t : dm_handle_t {
   dm_hstmt_t *next = nullptr;   /* link of the connection's list */
   dm_hdbc_t *hdbc = nullptr;    /* never NULL for a valid statement */
   SQLHSTMT dhstmt = nullptr;    /* the driver's statement handle */
-  int32_t state = STMT_ALLOCATED;
+  /* The state and the asynchronous marker are looked at by connection
+   * calls and the diagnostic functions beside a call on the statement
+   * (whether a statement waits for data or runs asynchronously): relaxed
+   * atomics.  The other fields belong to the call inside the statement. */
+  dm_relaxed<int32_t> state{STMT_ALLOCATED};
   int32_t cursor_state = CURSOR_NONE;
   int32_t prepared = 0;
   /* Function index of the call that returned SQL_STILL_EXECUTING, or 0. */
-  int32_t asyn_on = 0;
+  dm_relaxed<int32_t> asyn_on{0};
   /* Function index of the call that returned SQL_NEED_DATA, or 0. */
   int32_t need_on = 0;
-  int32_t busy = 0;
   /* Set when a conversion slot was taken since the slots were freed. */
   int32_t vars_inserted = 0;
 
@@ -456,21 +556,117 @@ struct dm_hdesc_t : dm_handle_t {
   dm_hdbc_t *hdbc = nullptr;    /* never NULL for a valid descriptor */
   SQLHDESC dhdesc = nullptr;    /* the driver's descriptor handle */
   dm_hstmt_t *hstmt = nullptr;  /* owner of an implicit descriptor */
-  SQLSMALLINT busy = 0;
 
   /* Later work adds fields here. */
+  /* Set under the process-wide lock while SQLFreeHandle has the driver
+   * release the descriptor without that lock: SQLCopyDesc and the
+   * statement attributes no longer take it. */
+  int32_t closing = 0;
 };
 
 /* ------------------------------------------------------------------------
- * The live-handle registry.  All three run under duzavo_global_lock.
+ * The registry of live handles (misc.cpp).
+ *
+ * Handle records live in cells: every record is one cell of a 64 KiB
+ * chunk that holds records of one type only, each cell a power of two of
+ * at least 64 bytes, aligned to its size.  Chunks are never given back, so
+ * the memory behind a cell is always a record of that type, live or free;
+ * a freed cell goes on its type's free list and serves the next handle of
+ * that type.  The chunk table (chunk number -> type and cell size) only
+ * grows; its slots are atomic, and a grown table replaces the old one
+ * while the old one stays readable.  A check therefore needs no lock: it
+ * finds the pointer's chunk (one or two loads), tests that the pointer
+ * starts a cell, and then reads the cell's busy word, which says whether
+ * a live handle is there.  A pointer to memory that is not one of our
+ * cells (NULL, foreign, forged, inside a record) is never read.
+ *
+ * Cells are taken, registered, unregistered and given back under
+ * duzavo_global_lock.
  * --------------------------------------------------------------------- */
+
+/* One slot of the chunk table: the chunk number (address >> 16, 0 for an
+ * empty slot) and, written before it, the type | (log2 cell size << 8). */
+struct dm_chunk_slot {
+  std::atomic<uintptr_t> chunk{0};
+  std::atomic<uint32_t> info{0};
+};
+struct dm_chunk_table {
+  uintptr_t mask;  /* slots - 1 */
+  dm_chunk_slot *slots;
+  /* The table this one replaced, kept readable for the life of the
+   * process (a reader may still be probing it). */
+  const dm_chunk_table *older;
+};
+
+constexpr unsigned kDmChunkShift = 16;
+
 extern "C" {
-/* Records h as a live handle of the type; 0, or -1 without memory. */
+/* The table in use; never NULL. */
+extern std::atomic<const dm_chunk_table *> _duzavo_chunks;
+
+/* Makes h, a cell of the type taken with dm_handle_new, a live handle;
+ * 0, or -1 when h is not such a cell. */
 int _duzavo_handle_register(void *h, int type);
-/* Forgets h; nothing happens when it is not registered. */
+/* h is no live handle any more; nothing happens when it is not a cell. */
 void _duzavo_handle_unregister(void *h);
-/* The type of the live handle h, or 0 when h is not one. */
-int _duzavo_handle_type(const void *h);
+/* A cell of the type (1 to 4), its record in its initial state and not
+ * yet registered; NULL without memory.  Lock held. */
+dm_handle_t *_duzavo_cell_take(int type);
+/* Gives a cell back (after its record was reset); lock held. */
+void _duzavo_cell_give(dm_handle_t *h);
+}
+
+inline uintptr_t dm_chunk_hash(uintptr_t chunk) {
+  return (uintptr_t)((chunk * 0x9E3779B97F4A7C15ull) >> 24);
+}
+
+/* The type of the cell p starts (1 to 4), or 0 when p is not the start
+ * of one of our cells.  Reads nothing behind p; needs no lock. */
+inline int dm_cell_type(const void *p) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  uintptr_t chunk = a >> kDmChunkShift;
+  if (chunk == 0) return 0;
+  const dm_chunk_table *t = _duzavo_chunks.load(std::memory_order_acquire);
+  for (uintptr_t i = dm_chunk_hash(chunk) & t->mask;; i = (i + 1) & t->mask) {
+    uintptr_t c = t->slots[i].chunk.load(std::memory_order_acquire);
+    if (c == chunk) {
+      uint32_t info = t->slots[i].info.load(std::memory_order_relaxed);
+      uintptr_t cell_mask = (uintptr_t{1} << (info >> 8)) - 1;
+      return (a & cell_mask) == 0 ? (int)(info & 0xff) : 0;
+    }
+    if (c == 0) return 0;
+  }
+}
+
+/* The type of the live handle p, or 0 when p is not one.  The answer is
+ * lasting only under the lock (frees run under it). */
+inline int _duzavo_handle_type(const void *p) {
+  int type = dm_cell_type(p);
+  if (type == 0) return 0;
+  const dm_handle_t *h = static_cast<const dm_handle_t *>(p);
+  return h->busy.load(std::memory_order_acquire) != DM_BUSY_FREE ? type : 0;
+}
+
+/* A new record of type H in a cell (lock held), or NULL without memory;
+ * a constructor fills it and registers it before handing it out. */
+template <class H>
+inline H *dm_handle_new() {
+  return static_cast<H *>(_duzavo_cell_take(H::kTag));
+}
+
+/* Gives a record back (lock held): a cell is reset to the record's initial
+ * state, so that nothing it pointed to stays reachable, and goes back to
+ * its free list; a record made with new (a pool entry) is deleted. */
+template <class H>
+inline void dm_handle_delete(H *h) {
+  if (h == nullptr) return;
+  if (dm_cell_type(h) != H::kTag) {
+    delete h;
+    return;
+  }
+  *h = H();
+  h->busy.store(DM_BUSY_FREE, std::memory_order_release);
+  _duzavo_cell_give(h);
 }
 
 /*
@@ -491,13 +687,39 @@ inline H *dm_check(const void *p) {
  * diagnostic functions take handles); NULL when p is not one. */
 dm_handle_t *dm_check_any(int type, const void *p);
 
-/*
- * True while another call is inside h (busy flag or a call such as
- * SQLCancel running without it); free calls refuse such a handle.
- */
+/* ------------------------------------------------------------------------
+ * Claiming a handle.
+ * --------------------------------------------------------------------- */
+
+/* Claims h (its busy word from idle to claimed); false when it is claimed
+ * already or free.  Acquire order: the claimer sees everything the last
+ * holder wrote before its release. */
+inline bool dm_try_claim(dm_handle_t *h) {
+  int32_t idle = DM_BUSY_IDLE;
+  return h->busy.compare_exchange_strong(idle, DM_BUSY_CALL,
+                                         std::memory_order_acquire,
+                                         std::memory_order_relaxed);
+}
+
+extern "C" {
+/* The claim of a handle whose busy word was not idle at the first try,
+ * made under the lock (misc.cpp): -1 when the handle is no longer a live
+ * one of the type (SQL_INVALID_HANDLE), 0 when it has been claimed after
+ * all, 1 when a call is inside it (S1010 pushed on top of its records). */
+int _duzavo_claim_slow(dm_handle_t *h, int type);
+}
+
+/* Releases a claim made by this thread. */
+inline void dm_release(dm_handle_t *h) {
+  h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
+}
+
+/* True while a call is inside h or the driver manager holds it, or a pin
+ * (SQLCancel, a descriptor being stored) is on it.  Lock held. */
 template <class H>
 inline bool dm_handle_in_call(const H *h) {
-  return h->busy != 0 || h->unlocked_calls != 0;
+  return h->busy.load(std::memory_order_acquire) == DM_BUSY_CALL ||
+         h->unlocked_calls != 0;
 }
 
 /* ------------------------------------------------------------------------
@@ -508,8 +730,9 @@ extern "C" {
 void _duzavo_post_error(dm_handle_t *h, int code);
 /* The same with an own message text, which the record copies. */
 void _duzavo_post_error_msg(dm_handle_t *h, int code, const char *msg);
-/* Frees the handle's records and its cached driver record. */
-void _duzavo_clear_diag_slow(dm_handle_t *h);
+/* Frees the handle's records and its cached driver record; locked says
+ * whether the caller holds the process-wide lock. */
+void _duzavo_clear_diag_slow(dm_handle_t *h, int locked);
 /* Number of the driver manager's records on the handle. */
 int _duzavo_diag_count(dm_handle_t *h);
 }
@@ -520,12 +743,22 @@ int _duzavo_diag_count(dm_handle_t *h);
 /*
  * Clears the handle's diagnostics, last return code and diagnostic cursor
  * (the clearing step of an entry, and every destructor).  Without records
- * it costs two stores and touches no lock.  Caller holds the process-wide
- * lock.
+ * it costs two loads and two stores and touches no lock.  Caller holds the
+ * process-wide lock, or has claimed the handle (the cached driver record,
+ * which the diagnostic functions use under the lock, is then freed under
+ * the lock taken for it).
  */
 inline void _duzavo_clear_diag(dm_handle_t *h) {
-  if (h->herr.load(std::memory_order_acquire) != nullptr || h->drvrec)
-    _duzavo_clear_diag_slow(h);
+  if (h->herr.load(std::memory_order_acquire) != nullptr ||
+      h->drvrec.load(std::memory_order_relaxed) != nullptr)
+    _duzavo_clear_diag_slow(h, 1);
+  h->rc = SQL_SUCCESS;
+  h->err_rec = 0;
+}
+inline void dm_clear_diag_claimed(dm_handle_t *h) {
+  if (h->herr.load(std::memory_order_acquire) != nullptr ||
+      h->drvrec.load(std::memory_order_relaxed) != nullptr)
+    _duzavo_clear_diag_slow(h, 0);
   h->rc = SQL_SUCCESS;
   h->err_rec = 0;
 }

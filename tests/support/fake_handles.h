@@ -11,8 +11,8 @@
 namespace vuri_test {
 
 // An ODBC 3 environment, a connection on it with no driver loaded, and a
-// statement on the connection.  The two records are on no list, so nothing
-// but the test reaches them.
+// statement on the connection, in cells of the registry.  The two records
+// are on no list, so nothing but the test reaches them.
 struct FakeHandles {
   SQLHENV env = SQL_NULL_HENV;
   dm_hdbc_t *dbc = nullptr;
@@ -20,13 +20,13 @@ struct FakeHandles {
 
   void Make() {
     ASSERT_EQ(SQL_SUCCESS, SQLAllocHandleStd(SQL_HANDLE_ENV, nullptr, &env));
-    dbc = new dm_hdbc_t;
+    DM_LOCK();
+    dbc = dm_handle_new<dm_hdbc_t>();
     dbc->type = SQL_HANDLE_DBC;
     dbc->henv = static_cast<dm_henv_t *>(env);
-    stmt = new dm_hstmt_t;
+    stmt = dm_handle_new<dm_hstmt_t>();
     stmt->type = SQL_HANDLE_STMT;
     stmt->hdbc = dbc;
-    DM_LOCK();
     EXPECT_EQ(0, _duzavo_handle_register(dbc, SQL_HANDLE_DBC));
     EXPECT_EQ(0, _duzavo_handle_register(stmt, SQL_HANDLE_STMT));
     DM_UNLOCK();
@@ -34,14 +34,17 @@ struct FakeHandles {
 
   void Drop() {
     DM_LOCK();
-    for (dm_handle_t *h : {(dm_handle_t *)stmt, (dm_handle_t *)dbc}) {
-      if (h == nullptr) continue;
-      _duzavo_handle_unregister(h);
-      _duzavo_clear_diag(h);
+    if (stmt != nullptr) {
+      _duzavo_handle_unregister(stmt);
+      _duzavo_clear_diag(stmt);
+      dm_handle_delete(stmt);
+    }
+    if (dbc != nullptr) {
+      _duzavo_handle_unregister(dbc);
+      _duzavo_clear_diag(dbc);
+      dm_handle_delete(dbc);
     }
     DM_UNLOCK();
-    delete stmt;
-    delete dbc;
     stmt = nullptr;
     dbc = nullptr;
     SQLFreeHandle(SQL_HANDLE_ENV, env);

@@ -47,6 +47,8 @@
 #define VURI_BUILD_NUMBER "0"
 #endif
 
+/* Switched only under duzavo_global_lock; the entries test it without
+ * the lock, so it is stored (and read there) as a relaxed atomic. */
 int ODBCSharedTraceFlag = 0;
 
 /* Name used when no template was ever given. */
@@ -274,7 +276,7 @@ void trace_start(void) {
   snprintf(version, sizeof version, "%02d.%02d.%04ld.%04ld", kVersionMajor,
            kVersionMinor, build / 10000, build % 10000);
   trace_emit("** Driver Manager: %s\n\n", version);
-  ODBCSharedTraceFlag = 1;
+  __atomic_store_n(&ODBCSharedTraceFlag, 1, __ATOMIC_RELAXED);
 }
 
 void trace_stop(void) {
@@ -289,7 +291,7 @@ void trace_stop(void) {
       fflush(trace_fp); /* standard error is never closed */
     }
   }
-  ODBCSharedTraceFlag = 0;
+  __atomic_store_n(&ODBCSharedTraceFlag, 0, __ATOMIC_RELAXED);
   trace_fp = NULL;
   trace_fp_close = 0;
   free(trace_open_fname);
@@ -304,7 +306,7 @@ void trace_stop(void) {
 ** and the shared flag goes off so the entries stop calling tracers. */
 static int trace_have_stream(void) {
   if (trace_fp != NULL) return 1;
-  ODBCSharedTraceFlag = 0;
+  __atomic_store_n(&ODBCSharedTraceFlag, 0, __ATOMIC_RELAXED);
   return 0;
 }
 

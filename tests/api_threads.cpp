@@ -1,0 +1,386 @@
+// api_threads.cpp - the call discipline under threads: calls on different
+// connections go on while the process-wide lock is held, and every pair
+// of calls that may meet on one handle (two calls in one statement, a free
+// against a call, a disconnect against a fetch, a cancel beside calls, a
+// transaction beside SQLGetInfo on one connection, a statement allocation
+// beside a connection call) keeps its results and records whole.  The
+// threaded tests run under ThreadSanitizer too (their names hold
+// "Thread"), each with a watchdog, so that a deadlock fails.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include "support/conn_helpers.h"
+#include "support/diag_check.h"
+#include "support/stmt_helpers.h"
+#include "support/test_driver.h"
+#include "support/watchdog.h"
+
+namespace {
+
+using vuri_test::AppHandles;
+using vuri_test::Connect;
+using vuri_test::DiagStates;
+using vuri_test::StmtWorld;
+using vuri_test::TestDriver;
+using vuri_test::Watchdog;
+
+const char kQuery[] = "select a, b from t";
+const char kRows[] =
+    "col a INTEGER\ncol b VARCHAR 10\nrow 1 | one\nrow 2 | two\nrow 3 | three\nrow 4 | four\n";
+
+// Runs the query and reads every row with SQLFetch and SQLGetData; the
+// number of rows, or -1 at the first code that is neither a row nor the
+// end (the statement is then left as it is).
+int ReadAll(SQLHSTMT s) {
+  if (SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS) != SQL_SUCCESS) return -1;
+  int rows = 0;
+  for (;;) {
+    SQLRETURN rc = SQLFetch(s);
+    if (rc == SQL_NO_DATA) break;
+    if (rc != SQL_SUCCESS) return -1;
+    SQLINTEGER a = 0;
+    char b[16];
+    SQLLEN ind;
+    if (SQLGetData(s, 1, SQL_C_SLONG, &a, 0, &ind) != SQL_SUCCESS ||
+        SQLGetData(s, 2, SQL_C_CHAR, b, sizeof b, &ind) != SQL_SUCCESS)
+      return -1;
+    rows++;
+  }
+  return SQLCloseCursor(s) == SQL_SUCCESS ? rows : -1;
+}
+
+// Threads that each read the query again and again on a connection and a
+// statement of their own until stopped; bad() counts reads that failed.
+class Readers {
+ public:
+  explicit Readers(int n) {
+    for (int t = 0; t < n; t++) {
+      threads_.emplace_back([this] {
+        StmtWorld w("DS");
+        SQLHSTMT s = w.Stmt();
+        while (!stop_)
+          if (ReadAll(s) != 4) bad_++;
+      });
+    }
+  }
+  ~Readers() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    for (std::thread &t : threads_)
+      if (t.joinable()) t.join();
+  }
+  int bad() const { return bad_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> bad_{0};
+  std::vector<std::thread> threads_;
+};
+
+class ThreadTest : public vuri_test::DriverFixture {
+ protected:
+  void SetUp() override {
+    DriverFixture::SetUp();
+    AddDataSource("DS", "narrow3");
+    drv_ = &Driver("narrow3");
+    drv_->Reset();
+    drv_->SetResult(kQuery, kRows);
+  }
+  // The log of the test driver grows with every call: emptied now and then.
+  void TrimLog(int i) {
+    if (i % 256 == 0) drv_->ClearLog();
+  }
+  TestDriver *drv_ = nullptr;
+};
+
+// While one connection's call holds the process-wide lock (a commit, which
+// the driver manager makes with the lock held, waits inside the driver),
+// statements on another connection still run: no entry on a statement or a
+// connection takes that lock on its common road.
+TEST_F(ThreadTest, CallsOnOtherConnectionsGoOnWhileTheLockIsHeld) {
+  Watchdog dog;
+  StmtWorld busy("DS"), other("DS");
+  SQLHSTMT committed = busy.Stmt();
+  SQLHSTMT s = other.Stmt();
+  ASSERT_EQ(4, ReadAll(committed));
+  drv_->GateArm("SQLEndTran");
+  std::thread commit([&] { EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, busy.dbc(), SQL_COMMIT)); });
+  ASSERT_TRUE(drv_->GateWaitEntered());
+  std::atomic<bool> done{false};
+  std::atomic<int> rows{0};
+  std::thread reader([&] {
+    int n = 0;
+    for (int i = 0; i < 20; i++) n += ReadAll(s);
+    SQLUINTEGER autocommit = 0;
+    if (SQLGetConnectAttr(other.dbc(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr) != SQL_SUCCESS) n = -1;
+    rows = n;
+    done = true;
+  });
+  for (int i = 0; i < 1000 && !done; i++) usleep(10000);
+  EXPECT_TRUE(done.load()) << "statement calls waited for another connection's commit";
+  drv_->GateRelease();
+  reader.join();
+  commit.join();
+  EXPECT_EQ(80, rows.load());
+}
+
+// Two threads in one statement: each call either runs alone inside the
+// statement or is refused with S1010; the driver never has two calls in
+// the statement at once, and the statement is whole afterwards.
+TEST_F(ThreadTest, TwoThreadsInOneStatement) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  SQLHSTMT s = w.Stmt();
+  drv_->ResetConcurrency();
+  std::atomic<int> bad{0}, refused{0};
+  auto work = [&] {
+    for (int i = 0; i < 300; i++) {
+      SQLSMALLINT cols = 0;
+      SQLRETURN rc = SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS);
+      if (rc == SQL_ERROR) {
+        refused++;
+        continue;
+      }
+      if (rc != SQL_SUCCESS) bad++;
+      rc = SQLNumResultCols(s, &cols);
+      if (rc != SQL_SUCCESS && rc != SQL_ERROR) bad++;
+      while ((rc = SQLFetch(s)) == SQL_SUCCESS) {
+      }
+      if (rc != SQL_NO_DATA && rc != SQL_ERROR) bad++;
+      SQLFreeStmt(s, SQL_CLOSE);
+    }
+  };
+  std::thread a(work), b(work);
+  a.join();
+  b.join();
+  EXPECT_EQ(0, bad.load());
+  EXPECT_EQ(1, drv_->MaxConcurrency());
+  SQLFreeStmt(s, SQL_CLOSE);
+  EXPECT_EQ(4, ReadAll(s));
+}
+
+// A free racing with calls on the statement: a call runs, or meets the
+// free's claim (S1010), or finds the handle gone (SQL_INVALID_HANDLE); the
+// free succeeds once no call is inside.
+TEST_F(ThreadTest, FreeAgainstCallThreads) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  for (int round = 0; round < 100; round++) {
+    SQLHSTMT s = w.Stmt();
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS));
+    std::atomic<int> bad{0};
+    std::thread caller([&] {
+      for (;;) {
+        SQLLEN count = 0;
+        SQLRETURN rc = SQLRowCount(s, &count);
+        if (rc == SQL_INVALID_HANDLE) break;
+        if (rc != SQL_SUCCESS && rc != SQL_ERROR) bad++;
+      }
+    });
+    SQLRETURN rc;
+    while ((rc = SQLFreeHandle(SQL_HANDLE_STMT, s)) == SQL_ERROR) {
+    }
+    EXPECT_EQ(SQL_SUCCESS, rc);
+    caller.join();
+    EXPECT_EQ(0, bad.load());
+    TrimLog(round);
+  }
+}
+
+// SQLDisconnect against a thread fetching on the connection's statement:
+// refused (S1010) while the fetch is inside, done between two calls; the
+// fetching thread then finds its statement gone.  (The disconnect looks at
+// every statement's state: it claims them first.)
+TEST_F(ThreadTest, DisconnectAgainstFetchThreads) {
+  Watchdog dog;
+  AppHandles app;
+  SQLHDBC dbc = app.Dbc(app.Env());
+  for (int round = 0; round < 30; round++) {
+    ASSERT_EQ(SQL_SUCCESS, Connect(dbc, 'A', "DS"));
+    SQLHSTMT s = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s));
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+      for (;;) {
+        SQLRETURN rc = SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS);
+        if (rc == SQL_INVALID_HANDLE) break;
+        while ((rc = SQLFetch(s)) == SQL_SUCCESS) {
+        }
+        if (rc == SQL_INVALID_HANDLE) break;
+        rc = SQLCloseCursor(s);
+        if (rc == SQL_INVALID_HANDLE) break;
+        if (rc != SQL_SUCCESS && rc != SQL_ERROR) bad++;
+      }
+    });
+    SQLRETURN rc;
+    int refusals = 0;
+    while ((rc = SQLDisconnect(dbc)) == SQL_ERROR) {
+      std::vector<std::string> states = DiagStates(SQL_HANDLE_DBC, dbc);
+      if (states.empty() || states[0] != "S1010") bad++;
+      refusals++;
+    }
+    EXPECT_EQ(SQL_SUCCESS, rc);
+    reader.join();
+    EXPECT_EQ(0, bad.load()) << refusals;
+    TrimLog(round);
+  }
+}
+
+// SQLCancel from another thread beside every kind of call on the
+// statement: the cancel is never refused and never disturbs a call in
+// progress; between calls it closes the cursor.
+TEST_F(ThreadTest, CancelThreadBesideCalls) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  SQLHSTMT s = w.Stmt();
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread canceller([&] {
+    while (!stop)
+      if (SQLCancel(s) != SQL_SUCCESS) bad++;
+  });
+  for (int i = 0; i < 300; i++) {
+    SQLRETURN rc = SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS);
+    if (rc != SQL_SUCCESS) {
+      // The cancel closed a cursor left open: executing again is legal.
+      if (rc != SQL_ERROR) bad++;
+      continue;
+    }
+    while ((rc = SQLFetch(s)) == SQL_SUCCESS) {
+    }
+    if (rc != SQL_NO_DATA && rc != SQL_ERROR) bad++;
+    SQLFreeStmt(s, SQL_CLOSE);
+    TrimLog(i);
+  }
+  stop = true;
+  canceller.join();
+  EXPECT_EQ(0, bad.load());
+  EXPECT_EQ(4, ReadAll(s));
+}
+
+// SQLEndTran on a connection beside SQLGetInfo on the same connection from
+// another thread: the transaction tests no busy flag, so both run; the
+// connection's last return code and records are shared and stay whole.
+TEST_F(ThreadTest, EndTranThreadBesideGetInfo) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  SQLHSTMT s = w.Stmt();
+  ASSERT_EQ(4, ReadAll(s));
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread info([&] {
+    while (!stop) {
+      char name[64];
+      SQLSMALLINT len;
+      if (SQLGetInfo(w.dbc(), SQL_DBMS_NAME, name, sizeof name, &len) != SQL_SUCCESS) bad++;
+    }
+  });
+  for (int i = 0; i < 500; i++) {
+    if (SQLEndTran(SQL_HANDLE_DBC, w.dbc(), SQL_COMMIT) != SQL_SUCCESS) bad++;
+    TrimLog(i);
+  }
+  stop = true;
+  info.join();
+  EXPECT_EQ(0, bad.load());
+}
+
+// Statements allocated and freed on a connection while another thread is
+// inside connection calls that let the lock go: every allocation succeeds
+// (none is refused with HY010), and no record of either thread's calls is
+// left on the connection.
+TEST_F(ThreadTest, AllocStmtThreadBesideConnectionCalls) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread info([&] {
+    while (!stop) {
+      SQLUINTEGER v;
+      if (SQLGetConnectAttr(w.dbc(), SQL_ATTR_AUTOCOMMIT, &v, 0, nullptr) != SQL_SUCCESS) bad++;
+      char out[32];
+      SQLINTEGER len;
+      if (SQLNativeSql(w.dbc(), (SQLCHAR *)"select 1", SQL_NTS, (SQLCHAR *)out, sizeof out, &len) !=
+          SQL_SUCCESS)
+        bad++;
+    }
+  });
+  for (int i = 0; i < 300; i++) {
+    SQLHSTMT s = SQL_NULL_HSTMT;
+    if (SQLAllocHandle(SQL_HANDLE_STMT, w.dbc(), &s) != SQL_SUCCESS) {
+      bad++;
+      continue;
+    }
+    if (SQLFreeHandle(SQL_HANDLE_STMT, s) != SQL_SUCCESS) bad++;
+    TrimLog(i);
+  }
+  stop = true;
+  info.join();
+  EXPECT_EQ(0, bad.load());
+  EXPECT_TRUE(DiagStates(SQL_HANDLE_DBC, w.dbc()).empty());
+}
+
+// Connection pooling switched on and off, and pooled connections made and
+// given back, by one thread while others read on their own connections.
+TEST_F(ThreadTest, PoolSwitchThreadWhileOthersFetch) {
+  Watchdog dog;
+  AddDriver("vtd_narrow3", "narrow3", "CPTimeout = 60\n");
+  AddDataSource("DS", "narrow3");
+  Readers readers(3);
+  std::atomic<int> bad{0};
+  for (int i = 0; i < 50; i++) {
+    SQLULEN pooling = i % 2 ? SQL_CP_OFF : SQL_CP_ONE_PER_DRIVER;
+    if (SQLSetEnvAttr(nullptr, SQL_ATTR_CONNECTION_POOLING, (SQLPOINTER)pooling, 0) != SQL_SUCCESS) bad++;
+    AppHandles app;
+    SQLHDBC dbc = app.Dbc(app.Env());
+    if (Connect(dbc, 'A', "DS") != SQL_SUCCESS) bad++;
+    SQLHSTMT s = SQL_NULL_HSTMT;
+    if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s) != SQL_SUCCESS || ReadAll(s) != 4) bad++;
+    if (SQLDisconnect(dbc) != SQL_SUCCESS) bad++;
+    TrimLog(i);
+  }
+  SQLSetEnvAttr(nullptr, SQL_ATTR_CONNECTION_POOLING, (SQLPOINTER)SQL_CP_OFF, 0);
+  readers.Stop();
+  EXPECT_EQ(0, bad.load());
+  EXPECT_EQ(0, readers.bad());
+}
+
+// Tracing switched on and off through a connection option by one thread
+// while others read rows on their own connections: the readers' calls,
+// which test the trace flag without the lock, go on whatever the switch,
+// and those made while tracing was on reach the trace files.
+TEST_F(ThreadTest, TraceSwitchThreadWhileOthersFetch) {
+  Watchdog dog;
+  StmtWorld control("DS");
+  Readers readers(3);
+  const int kRounds = 20;
+  auto name = [&](int i) { return root() + "/switch" + std::to_string(i) + ".trace"; };
+  for (int i = 0; i < kRounds; i++) {
+    // A file of its own each round: one already there is not taken over.
+    std::string file = name(i);
+    EXPECT_EQ(SQL_SUCCESS,
+              SQLSetConnectAttr(control.dbc(), SQL_ATTR_TRACEFILE, (SQLPOINTER)file.c_str(), SQL_NTS));
+    EXPECT_EQ(SQL_SUCCESS, SQLSetConnectAttr(control.dbc(), SQL_ATTR_TRACE, (SQLPOINTER)SQL_OPT_TRACE_ON, 0));
+    usleep(2000);
+    EXPECT_EQ(SQL_SUCCESS, SQLSetConnectAttr(control.dbc(), SQL_ATTR_TRACE, (SQLPOINTER)SQL_OPT_TRACE_OFF, 0));
+    TrimLog(i);
+  }
+  readers.Stop();
+  EXPECT_EQ(0, readers.bad());
+  int fetches = 0;
+  for (int i = 0; i < kRounds; i++) {
+    std::string text = vuri_test::ReadFile(name(i));
+    for (size_t at = 0; (at = text.find("SQLFetch", at)) != std::string::npos; at++) fetches++;
+  }
+  EXPECT_GT(fetches, 0);
+}
+
+}  // namespace
