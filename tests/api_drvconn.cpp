@@ -294,6 +294,64 @@ TEST_F(DrvConnTest, SaveFileNeverHoldsThePasswordAndServesAsFileDsn) {
   EXPECT_EQ("DRIVER=vtd_narrow3;UID=u", DriverInput());
 }
 
+// A completed string that names no DRIVER (a driver that completes from
+// a data source, or SQLite's, never does) is saved with the driver the
+// connection loaded, first: the string's DRIVER, or the data source's
+// "Driver".  The file then serves as FILEDSN.
+TEST_F(DrvConnTest, SaveFileNamesTheDriverTheConnectionLoaded) {
+  struct Case {
+    bool wide;
+    const char *in;         // SAVEFILE=<name> is added
+    const char *completed;  // what the driver returns
+    const char *file_driver;
+    const char *reconnect;  // what the driver gets through FILEDSN
+  };
+  const Case cases[] = {
+      {false, "DSN=nar;UID=u", "DSN=nar;UID=u;Database=x", "vtd_narrow3",
+       "DRIVER=vtd_narrow3;UID=u;Database=x"},
+      {true, "DSN=uni;UID=u", "DSN=uni;UID=u;Database=x", "vtd_unicode3",
+       "DRIVER=vtd_unicode3;UID=u;Database=x"},
+      {false, "DRIVER={vtd_narrow3};UID=u", "UID=u;Database=y", "{vtd_narrow3}",
+       "DRIVER={vtd_narrow3};UID=u;Database=y"},
+      {true, "DRIVER=vtd_unicode3", "Database=z", "vtd_unicode3", "DRIVER=vtd_unicode3;Database=z"},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.in);
+    vuri_test::TestDriver *drv = c.wide ? unicode_ : narrow_;
+    std::string name = "saved" + std::to_string(n++);
+    drv->SetOutput("SQLDriverConnect", c.completed);
+    Result r = ConnectAs(c.wide, std::string(c.in) + ";SAVEFILE=" + name, SQL_DRIVER_NOPROMPT);
+    EXPECT_EQ(SQL_SUCCESS, r.rc) << ::testing::PrintToString(r.states);
+    Disconnect();
+    char keys[256] = "", value[256] = "";
+    EXPECT_TRUE(SQLReadFileDSN(name.c_str(), "ODBC", nullptr, keys, sizeof keys, nullptr));
+    EXPECT_EQ(0, strncmp(keys, "DRIVER;", 7)) << keys;
+    EXPECT_TRUE(SQLReadFileDSN(name.c_str(), "ODBC", "DRIVER", value, sizeof value, nullptr));
+    EXPECT_STREQ(c.file_driver, value);
+
+    drv->SetOutput("SQLDriverConnect", "");
+    drv->ClearLog();
+    r = ConnectAs(c.wide, "FILEDSN=" + name, SQL_DRIVER_NOPROMPT);
+    EXPECT_EQ(SQL_SUCCESS, r.rc) << ::testing::PrintToString(r.states);
+    EXPECT_EQ(c.reconnect, drv->Last("SQLDriverConnect").Text("InConnectionString"));
+    Disconnect();
+  }
+}
+
+// SAVEFILE with an empty name saves nothing (it would name the file
+// ".dsn"): the connection is made and 01S08 says the file was not saved.
+TEST_F(DrvConnTest, EmptySaveFileNameWritesNothing) {
+  for (const char *in : {"DSN=nar;SAVEFILE=", "SAVEFILE=;DSN=nar"}) {
+    SCOPED_TRACE(in);
+    Result r = Connect(in, SQL_DRIVER_NOPROMPT);
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, r.rc);
+    EXPECT_EQ(std::vector<std::string>{"01S08"}, r.states);
+    EXPECT_FALSE(vuri_test::FileExists(dsndir() + "/.dsn"));
+    EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(dbc_));
+  }
+}
+
 TEST_F(DrvConnTest, SaveFileIsWholeWhenTheCallersBufferIsShort) {
   for (bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "wide" : "narrow");

@@ -87,10 +87,8 @@ TEST_F(DrvConnSqliteTest, SaveFileThenFileDsn) {
   for (bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "wide" : "narrow");
     const std::string name = wide ? "savedw" : "saved";
-    // The SQLite driver's completed string names no DRIVER, so the file
-    // data source starts with one; the keys it has and the string does not
-    // name stay.
-    WriteFile(dsndir() + "/" + name + ".dsn", "[ODBC]\nDRIVER = SQLite3\n");
+    // The SQLite driver's completed string names no DRIVER: the file
+    // gets the one the connection loaded.
     SQLSMALLINT len = 0;
     std::string out =
         Connect(wide, "DRIVER={SQLite3};Database=" + db_ + ";PWD=secret;SAVEFILE=" + name, &len);

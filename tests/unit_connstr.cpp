@@ -288,7 +288,7 @@ TEST_F(ConnStrFileTest, SaveNeverWritesPasswordsOrSteeringKeys) {
   ASSERT_EQ(_duzavo_cfg_savefile("s",
                                  "DSN=x;DRIVER=d;UID=u;PWD=p1;pwd=p2; PWD =p3;\"Pwd\"=p4;"
                                  "SAVEFILE=s;FILEDSN=f;OPT={a;b}",
-                                 0),
+                                 0, "other"),
             0);
   std::string text = ReadFile(dsndir() + "/s.dsn");
   for (const char *secret : {"oldsecret", "p1", "p2", "p3", "p4", "old\n", "SAVEFILE", "FILEDSN"})
@@ -304,7 +304,7 @@ TEST_F(ConnStrFileTest, SaveNeverWritesPasswordsOrSteeringKeys) {
 }
 
 TEST_F(ConnStrFileTest, SaveWideThenMergeGivesTheStringBack) {
-  ASSERT_EQ(_duzavo_cfg_savefile("w", L"DRIVER=d;UID=\u00fc;PWD=secret", 1), 0);
+  ASSERT_EQ(_duzavo_cfg_savefile("w", L"DRIVER=d;UID=\u00fc;PWD=secret", 1, nullptr), 0);
   EXPECT_EQ(ReadFile(dsndir() + "/w.dsn").find("secret"), std::string::npos);
   Image im;
   ASSERT_EQ(_duzavo_cfg_init_str(&im.cfg, "FILEDSN=w", SQL_NTS, 0), 0);
@@ -315,9 +315,10 @@ TEST_F(ConnStrFileTest, SaveWideThenMergeGivesTheStringBack) {
 
 TEST_F(ConnStrFileTest, SaveFailsWhenTheFileCannotBeWritten) {
   EXPECT_EQ(_duzavo_cfg_savefile((root() + "/no/such/folder/x.dsn").c_str(),
-                                 "DRIVER=d;UID=u", 0),
+                                 "DRIVER=d;UID=u", 0, nullptr),
             -1);
-  EXPECT_EQ(_duzavo_cfg_savefile(nullptr, "DRIVER=d", 0), -1);
+  EXPECT_EQ(_duzavo_cfg_savefile("", "DRIVER=d", 0, nullptr), -1);
+  EXPECT_EQ(_duzavo_cfg_savefile(nullptr, "DRIVER=d", 0, nullptr), -1);
 }
 
 // ---- A driver's own login dialog ----

@@ -353,10 +353,13 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
   return -1;
 }
 
-int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide) {
-  if (filedsn == nullptr) return -1;
+int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
+                         const char *driver) {
+  /* An empty name would be the file ".dsn" of the folder. */
+  if (filedsn == nullptr || filedsn[0] == '\0') return -1;
   cfg_t *cfg = nullptr;
   if (_duzavo_cfg_init_str(&cfg, str, SQL_NTS, wide) != 0) return -1;
+  const bool names_driver = has_key(cfg, "DRIVER");
 
   /* Never saved: the password, and the keys that only steer this call.
    * Every PWD goes, however its key is written. */
@@ -383,8 +386,14 @@ int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide) {
     }
   }
 
+  /* A completed string without DRIVER (a driver completing from a data
+   * source names none) gets the driver the connection loaded, so that a
+   * FILEDSN connect can load it too. */
   int rc = 0;
-  if (_duzavo_cfg_find(cfg, kSection, nullptr) == 0) {
+  if (!names_driver && driver != nullptr && driver[0] != '\0' &&
+      !SQLWriteFileDSN(filedsn, kSection, "DRIVER", driver))
+    rc = -1;
+  if (rc == 0 && _duzavo_cfg_find(cfg, kSection, nullptr) == 0) {
     while (_duzavo_cfg_nextentry(cfg) == 0) {
       unsigned kind = cfg->flags & CFG_KIND_MASK;
       if (kind == CFG_KIND_SECTION) break;

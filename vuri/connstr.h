@@ -72,8 +72,12 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
 /* Writes the keys of the completed connect string str (wide text with the
  * wide flag) into the file data source filedsn, leaving out every PWD,
  * DSN, FILEDSN and SAVEFILE key; the file's own DSN and PWD keys are
- * removed. */
-int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide);
+ * removed.  When the string names no DRIVER, driver (the driver the
+ * connection loaded; NULL or empty for none) is written as DRIVER first,
+ * so that the file can be connected to.  An empty file name saves
+ * nothing (-1). */
+int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
+                         const char *driver);
 
 /* 1 when a driver's own libraries offer a login dialog, else 0: the
  * driver name (NULL: the driver that "ODBC Data Sources" names for the

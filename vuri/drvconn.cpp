@@ -539,7 +539,8 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
   if (has_savefile) {
     /* A completed string the driver had to cut is not saved. */
     bool whole = drv_len >= 0 && drv_len < drv_size;
-    if (!whole || _duzavo_cfg_savefile(savefile.c_str(), drv_out, drv_wide) != 0) {
+    if (!whole ||
+        _duzavo_cfg_savefile(savefile.c_str(), drv_out, drv_wide, driver.c_str()) != 0) {
       PUSHSQLERR(pdbc, en_01S08);
       rc = SQL_SUCCESS_WITH_INFO;
     }
