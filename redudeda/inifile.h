@@ -123,8 +123,9 @@ int _duzavo_cfg_nextentry(cfg_t *cfg);
 int _duzavo_cfg_next_section(cfg_t *cfg);
 
 /* Finds the first header named section (ASCII case-insensitive) and, with
- * a key, the first key line of that section only whose key, without its
- * quotes, equals key (ASCII case-insensitive).  The walk stops there with
+ * a key, the first key line of that section only whose key is key by the
+ * key rule (misc.h: white space and quotes around either do not count,
+ * nor does case).  The walk stops there with
  * cur_key and cur_value set.  Cheap on an image already searched: headers
  * are found through a table built on the second find after a change. */
 int _duzavo_cfg_find(cfg_t *cfg, const char *section, const char *key);

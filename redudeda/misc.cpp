@@ -74,16 +74,52 @@ bool _duzavo_ascii_caseeq(const char *a, const char *b) {
   return ascii_lower(*a) == ascii_lower(*b);
 }
 
-bool _duzavo_key_matches(const char *stored, const char *key) {
-  if (stored == nullptr || key == nullptr) return false;
-  while (*stored == '"' || *stored == '\'') stored++;
-  size_t n = strcspn(stored, "\"'");
-  if (n == 0) return false;
-  for (size_t i = 0; i < n; i++) {
-    if (key[i] == '\0' || ascii_lower(stored[i]) != ascii_lower(key[i]))
+// What the key rule takes off both ends of a key: white space of the C
+// locale and the two quote characters.
+inline bool key_trim_char(char c) {
+  switch (c) {
+    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+    case '"': case '\'':
+      return true;
+    default:
       return false;
   }
-  return key[n] == '\0';
+}
+
+size_t _duzavo_key_trim(const char *key, size_t len, size_t *start) {
+  size_t b = 0, e = key != nullptr ? len : 0;
+  while (b < e && key_trim_char(key[b])) b++;
+  while (e > b && key_trim_char(key[e - 1])) e--;
+  if (start != nullptr) *start = b;
+  return e - b;
+}
+
+namespace {
+
+// Whether two keys of the given lengths are one key by the rule.
+bool keys_equal(const char *a, size_t alen, const char *b, size_t blen) {
+  if (a == nullptr || b == nullptr) return false;
+  size_t as, an = _duzavo_key_trim(a, alen, &as);
+  size_t bs, bn = _duzavo_key_trim(b, blen, &bs);
+  if (an == 0 || an != bn) return false;
+  for (size_t i = 0; i < an; i++)
+    if (ascii_lower(a[as + i]) != ascii_lower(b[bs + i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool _duzavo_key_is(const char *key, size_t len, const char *word) {
+  return word != nullptr && keys_equal(key, len, word, strlen(word));
+}
+
+bool _duzavo_key_matches(const char *stored, const char *key) {
+  return stored != nullptr && key != nullptr &&
+         keys_equal(stored, strlen(stored), key, strlen(key));
+}
+
+bool _duzavo_key_is_password(const char *key, size_t len) {
+  return _duzavo_key_is(key, len, "PWD") || _duzavo_key_is(key, len, "PASSWORD");
 }
 
 char *_duzavo_getinifile_ex(char *buf, int size, int which, int create,

@@ -58,11 +58,29 @@ size_t _duzavo_strlcat(char *dst, const char *src, size_t size);
 
 }  // extern "C"
 
-/* Whether a stored key equals key, compared as _duzavo_cfg_find
- * compares keys: the stored key without its quotes (as
- * _duzavo_remove_quotes gives it), ASCII case-insensitive, and never equal
- * when nothing is left of it.  Allocates nothing. */
+/*
+ * The key rule: how the whole system reads a key, wherever one is read
+ * or compared (the initialisation-file engine's find, write and delete,
+ * the connect-string look-ups, the removal of keys from a saved file data
+ * source and the trace's password masking).  A key is the text left when
+ * white space (space, tab, newline, vertical tab, form feed, carriage
+ * return) and quote characters (" and ') are taken off both its ends;
+ * two keys are one when those texts are equal ASCII case-insensitively;
+ * a key with nothing left is no key and equals none.  So "PWD", 'PWD',
+ * PWD' and PWD followed by a form feed are all PWD, as a driver that trims
+ * or unquotes its keys would read them.  None of these allocates.
+ */
+
+/* The length of what the rule keeps of the len bytes at key; *start, when
+ * given, receives its offset. */
+size_t _duzavo_key_trim(const char *key, size_t len, size_t *start);
+/* Whether the len bytes at key are the keyword word by the rule. */
+bool _duzavo_key_is(const char *key, size_t len, const char *word);
+/* Whether two terminated keys are one by the rule. */
 bool _duzavo_key_matches(const char *stored, const char *key);
+/* Whether the len bytes at key name a password: PWD, or PASSWORD (the
+ * keyword of several drivers), by the rule. */
+bool _duzavo_key_is_password(const char *key, size_t len);
 
 /* ASCII case-insensitive equality of two terminated strings. */
 bool _duzavo_ascii_caseeq(const char *a, const char *b);

@@ -229,6 +229,11 @@ TEST_F(ConnStrFileTest, MergeChoosesWhoseValuesWin) {
       {"[ODBC]\nDSN=filedsn\nUID=fu\n", "DSN=x;FILEDSN=f;DSN=y", "DRIVER=;UID=fu"},
       // A file value holding ';' stays one value.
       {"[ODBC]\nDRIVER=d\nOPT=a;PWD=evil\n", "FILEDSN=f", "DRIVER=d;OPT={a;PWD=evil}"},
+      // A value that only the end of a string can carry (its '{' is never
+      // closed, and it holds a '}') stays at the end, where the input had
+      // it, whatever keys the file adds.
+      {"[ODBC]\nDRIVER=d\nPORT=1\n", "FILEDSN=f;UID=u;PWD=a}b{c", "DRIVER=d;UID=u;PORT=1;PWD=a}b{c"},
+      {"[ODBC]\nUID=fu\n", "FILEDSN=f;PWD=a}b{c", "DRIVER=;UID=fu;PWD=a}b{c"},
   };
   for (const auto &c : cases) {
     Dsn("f", c.file);
@@ -266,6 +271,10 @@ TEST_F(ConnStrFileTest, MergeFailures) {
   Dsn("f", "[ODBC]\nDRIVER=d\nOPT=a};PWD=x\n");
   Image unprotectable;
   EXPECT_EQ(Merge("FILEDSN=f", &unprotectable), "(fail)");
+  // Two values that would both have to come last.
+  Dsn("f", "[ODBC]\nDRIVER=d\nOPT=x}y{z\n");
+  Image two_last;
+  EXPECT_EQ(Merge("FILEDSN=f;PWD=a}b{c", &two_last), "(fail)");
 }
 
 TEST_F(ConnStrFileTest, WideMergeWritesWideText) {
@@ -284,14 +293,17 @@ TEST_F(ConnStrFileTest, WideMergeWritesWideText) {
 // ---- Saving ----
 
 TEST_F(ConnStrFileTest, SaveNeverWritesPasswordsOrSteeringKeys) {
-  Dsn("s", "[ODBC]\nDSN=old\nPWD=oldsecret\nKEEP=1\nUID=olduser\n");
+  Dsn("s", "[ODBC]\nDSN=old\nPWD=oldsecret\nKEEP=1\n\"PWD\"=oldq1\n'pwd'=oldq2\n"
+           "Password=oldq3\nUID=olduser\n");
   ASSERT_EQ(_duzavo_cfg_savefile("s",
                                  "DSN=x;DRIVER=d;UID=u;PWD=p1;pwd=p2; PWD =p3;\"Pwd\"=p4;"
+                                 "PWD\f=p5;PWD\v=p6;'PWD'=p7;PWD'=p8;Password=p9;"
                                  "SAVEFILE=s;FILEDSN=f;OPT={a;b}",
                                  0, "other"),
             0);
   std::string text = ReadFile(dsndir() + "/s.dsn");
-  for (const char *secret : {"oldsecret", "p1", "p2", "p3", "p4", "old\n", "SAVEFILE", "FILEDSN"})
+  for (const char *secret : {"oldsecret", "oldq1", "oldq2", "oldq3", "p1", "p2", "p3", "p4", "p5",
+                             "p6", "p7", "p8", "p9", "old\n", "SAVEFILE", "FILEDSN"})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in\n" << text;
   char keys[256];
   ASSERT_TRUE(SQLReadFileDSN("s", "ODBC", nullptr, keys, sizeof(keys), nullptr));
@@ -301,6 +313,30 @@ TEST_F(ConnStrFileTest, SaveNeverWritesPasswordsOrSteeringKeys) {
   EXPECT_STREQ(value, "u");
   ASSERT_TRUE(SQLReadFileDSN("s", "ODBC", "OPT", value, sizeof(value), nullptr));
   EXPECT_STREQ(value, "{a;b}");
+}
+
+// What any reading of the completed string takes for part of a password
+// is not saved either: an item this module reads inside a password value
+// that the standard's "}}" escape (or a plain split at ';') makes longer,
+// or a value that holds a password by a plain split.
+TEST_F(ConnStrFileTest, SaveLeavesOutItemsInsideAnyReadingOfAPassword) {
+  struct {
+    const char *completed;
+    const char *keys;
+  } const cases[] = {
+      {"UID=u;PWD={a}};X=b};OPT=1", "UID;OPT;"},
+      {"UID=u;X={a;PWD=b};OPT=1", "UID;OPT;"},
+      {"PWD=;UID=u", "UID;"},
+      {"UID=u;PWD=a}b{c", "UID;"},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    std::string name = "p" + std::to_string(n++);
+    ASSERT_EQ(_duzavo_cfg_savefile(name.c_str(), c.completed, 0, nullptr), 0) << c.completed;
+    char keys[256];
+    ASSERT_TRUE(SQLReadFileDSN(name.c_str(), "ODBC", nullptr, keys, sizeof(keys), nullptr));
+    EXPECT_STREQ(c.keys, keys) << c.completed;
+  }
 }
 
 TEST_F(ConnStrFileTest, SaveWideThenMergeGivesTheStringBack) {

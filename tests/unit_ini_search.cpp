@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "inifile.h"
 #include "misc.h"
 #include "support/fixture.h"
 #include "vuri_error.h"
@@ -140,6 +141,40 @@ TEST(StringHelpers, RemoveQuotes) {
     EXPECT_EQ(got ? std::string(got) : "NULL", c.out ? c.out : "NULL") << c.in;
     free(got);
   }
+}
+
+// The key rule: white space and quotes around a key do not count, nor
+// does case; nothing left is no key.  The engine finds, replaces and
+// deletes by it, whichever side holds the quotes.
+TEST(StringHelpers, KeyRule) {
+  struct {
+    const char *a, *b;
+    bool same;
+  } cases[] = {{"PWD", "pwd", true},        {"\"PWD\"", "PWD", true},  {"PWD", "'PWD'", true},
+               {"PWD'", "PWD", true},       {"PWD\f", "PWD", true},   {" \tPWD\v\r\n", "pwd", true},
+               {"\"' PWD '\"", "PWD", true}, {"P WD", "PWD", false},  {"PWDX", "PWD", false},
+               {"\"\"", "\"\"", false},       {"", "", false},         {"a'b", "a'b", true},
+               {"a'b", "a", false}};
+  for (auto &c : cases) {
+    EXPECT_EQ(c.same, _duzavo_key_matches(c.a, c.b)) << c.a << " / " << c.b;
+    EXPECT_EQ(c.same, _duzavo_key_matches(c.b, c.a)) << c.b << " / " << c.a;
+  }
+  EXPECT_TRUE(_duzavo_key_is_password("Password=", 8));
+  EXPECT_TRUE(_duzavo_key_is_password(" pwd ", 5));
+  EXPECT_FALSE(_duzavo_key_is_password("PWD2", 4));
+  EXPECT_FALSE(_duzavo_key_is_password("PASS", 4));
+
+  cfg_t *cfg = static_cast<cfg_t *>(calloc(1, sizeof(cfg_t)));
+  ASSERT_EQ(0, _duzavo_cfg_storeentry(cfg, "ODBC", nullptr, nullptr, nullptr, 1));
+  ASSERT_EQ(0, _duzavo_cfg_storeentry(cfg, nullptr, "'Pwd'", "old", nullptr, 1));
+  cfg->flags = CFG_IMAGE_VALID;
+  for (const char *asked : {"PWD", "\"PWD\"", "pwd\f"}) {
+    ASSERT_EQ(0, _duzavo_cfg_find(cfg, "ODBC", asked)) << asked;
+    EXPECT_STREQ("old", cfg->cur_value);
+  }
+  ASSERT_EQ(0, _duzavo_cfg_write(cfg, "ODBC", "\"PWD\"", nullptr));
+  EXPECT_NE(0, _duzavo_cfg_find(cfg, "ODBC", "PWD"));
+  _duzavo_cfg_done(cfg);
 }
 
 TEST(StringHelpers, BoundedCopyAndAppend) {

@@ -380,6 +380,20 @@ TEST(TraceConnectStrings, PasswordsAreMasked) {
       {"DSN=a;PWD=", "DSN=a;PWD="},
       {"DSN=a;PWDX=1;UID=p", "DSN=a;PWDX=1;UID=p"},
       {"DSN=a;PWD=a;PWD=b", "DSN=a;PWD=*;PWD=*"},
+      // Every spelling the key rule reads as a password key, and the
+      // PASSWORD keyword of other drivers.
+      {"DSN=a;Password=secret", "DSN=a;Password=******"},
+      {"\"PWD\"=secret;UID=u", "\"PWD\"=******;UID=u"},
+      {"'PWD'=secret", "'PWD'=******"},
+      {"PWD'=secret", "PWD'=******"},
+      {"PWD\f=secret;\vpwd\t=x", "PWD\f=******;\vpwd\t=*"},
+      {"' password '=se;UID=u", "' password '=**;UID=u"},
+      // To the end of the value by the reading that ends it last: the
+      // standard's "}}" escape, and the plain split at every ';'.
+      {"PWD={a}}b;c};UID=x", "PWD=********;UID=x"},
+      {"PWD={a}}};UID=x", "PWD=*****;UID=x"},
+      {"X={a;PWD=b};UID=c", "X={a;PWD=**;UID=c"},
+      {"PWD=a}b{c", "PWD=*****"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.in);

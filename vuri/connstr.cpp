@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -42,6 +43,76 @@ char *item_end(char *p) {
     p++;
   }
   return p;
+}
+
+/* ---- Password values, by every reading of a string ------------------
+ *
+ * The reader that matters for a password is the driver's, and drivers
+ * read a connect string in three ways: as this module does (a '{'
+ * protects up to the next '}'), as the ODBC standard has it (a value in
+ * braces ends at a '}' that is not doubled, "}}" standing for one '}'),
+ * and split plainly at every ';' (SQLite's driver among others).  In each
+ * reading an item's key is the text before its first '='.  A value whose
+ * key the key rule takes for a password (PWD, PASSWORD) in any reading
+ * runs from its first character to the end that the reading ending it
+ * last gives it. */
+
+/* The end of the value that starts at v, by each reading. */
+const char *end_dm(const char *v) { return item_end(const_cast<char *>(v)); }
+
+const char *end_standard(const char *v) {
+  const char *p = v;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p == '{') {
+    for (p++; *p != '\0'; p++) {
+      if (*p != '}') continue;
+      if (p[1] != '}') {
+        p++;
+        break;
+      }
+      p++; /* "}}" is one '}' of the value */
+    }
+  }
+  while (*p != '\0' && *p != ';') p++;
+  return p;
+}
+
+const char *end_plain(const char *v) {
+  const char *p = strchr(v, ';');
+  return p != nullptr ? p : v + strlen(v);
+}
+
+typedef const char *(*end_fn)(const char *);
+
+/* The latest end any reading gives the value that starts at v. */
+const char *password_end(const char *v) {
+  const char *e = end_dm(v), *s = end_standard(v), *p = end_plain(v);
+  if (s > e) e = s;
+  if (p > e) e = p;
+  return e;
+}
+
+/* Adds the password values of one reading.  This module's reading finds
+ * an item's end first and its key's end inside it; the others end the
+ * key at the first '=' before any ';' and the item where they end its
+ * value.  May throw bad_alloc. */
+void add_spans(const char *text, end_fn reading,
+               std::vector<std::pair<size_t, size_t>> *spans) {
+  const char *p = text;
+  while (*p != '\0') {
+    const char *end, *eq;
+    if (reading == end_dm) {
+      end = end_dm(p);
+      eq = static_cast<const char *>(memchr(p, '=', (size_t)(end - p)));
+    } else {
+      eq = p + strcspn(p, "=;");
+      if (*eq != '=') eq = nullptr;
+      end = eq != nullptr ? reading(eq + 1) : end_plain(p);
+    }
+    if (eq != nullptr && _duzavo_key_is_password(p, (size_t)(eq - p)))
+      spans->emplace_back((size_t)(eq + 1 - text), (size_t)(password_end(eq + 1) - text));
+    p = *end == ';' ? end + 1 : end;
+  }
 }
 
 /* How a key or value must be written so that a parse gives it back whole:
@@ -81,11 +152,11 @@ bool has_key(cfg_t *cfg, const char *key) {
   return _duzavo_cfg_find(cfg, kSection, key) == 0;
 }
 
-/* Removes every key entry of the "ODBC" section that names the keyword,
- * however its key is written (_duzavo_connstr_key_is).  _duzavo_cfg_write
- * deletes only the first key that equals its argument, so the image is
- * rebuilt from copies of the entries it keeps. */
-int remove_keyword(cfg_t *cfg, const char *keyword) try {
+/* Removes every key entry of the "ODBC" section for which drop says so.
+ * _duzavo_cfg_write deletes only the first key that matches, so the image
+ * is rebuilt from copies of the entries it keeps. */
+template <class Drop>
+int remove_entries(cfg_t *cfg, Drop drop) try {
   struct Kept {
     std::string text[4];
     bool has[4];
@@ -95,7 +166,7 @@ int remove_keyword(cfg_t *cfg, const char *keyword) try {
   for (size_t i = 0; i < cfg->entry_count; i++) {
     const cfg_entry_t &e = cfg->entries[i];
     if (e.section != nullptr) inside = _duzavo_ascii_caseeq(e.section, kSection);
-    if (inside && e.section == nullptr && _duzavo_connstr_key_is(e.key, keyword)) {
+    if (inside && e.section == nullptr && e.key != nullptr && drop(e)) {
       any = true;
       continue;
     }
@@ -121,6 +192,13 @@ int remove_keyword(cfg_t *cfg, const char *keyword) try {
   return -1;
 }
 
+/* Removes every key entry that the keyword matches by the key rule. */
+int remove_keyword(cfg_t *cfg, const char *keyword) {
+  return remove_entries(cfg, [keyword](const cfg_entry_t &e) {
+    return _duzavo_key_matches(e.key, keyword);
+  });
+}
+
 /* The value of the first key in the "ODBC" section, or "" when none. */
 std::string value_of(cfg_t *cfg, const char *key) {  // may throw bad_alloc
   if (!has_key(cfg, key) || cfg->cur_value == nullptr) return std::string();
@@ -142,23 +220,9 @@ char *narrow_copy(const void *str, SQLSMALLINT len, int wide) {
 
 }  // namespace
 
-bool _duzavo_connstr_key_is(const char *stored, const char *keyword) {
-  if (stored == nullptr || keyword == nullptr) return false;
-  const char *b = stored;
-  const char *e = stored + strlen(stored);
-  while (b < e && (*b == ' ' || *b == '\t')) b++;
-  while (e > b && (e[-1] == ' ' || e[-1] == '\t')) e--;
-  while (b < e && (*b == '"' || *b == '\'')) b++;
-  while (e > b && (e[-1] == '"' || e[-1] == '\'')) e--;
-  size_t n = (size_t)(e - b);
-  if (n == 0 || n != strlen(keyword)) return false;
-  for (size_t i = 0; i < n; i++) {
-    char a = b[i], k = keyword[i];
-    if (a >= 'A' && a <= 'Z') a = (char)(a - 'A' + 'a');
-    if (k >= 'A' && k <= 'Z') k = (char)(k - 'A' + 'a');
-    if (a != k) return false;
-  }
-  return true;
+void _duzavo_connstr_password_spans(const char *text,
+                                    std::vector<std::pair<size_t, size_t>> *spans) {
+  for (end_fn reading : {end_dm, end_standard, end_plain}) add_spans(text, reading, spans);
 }
 
 bool _duzavo_connstr_quote(const char *value, bool last, std::string *out) {
@@ -172,6 +236,36 @@ bool _duzavo_connstr_quote(const char *value, bool last, std::string *out) {
     default:
       return false;
   }
+}
+
+/* The image of a completed connect string without a character of a
+ * password: every item that any reading of the string takes for part of
+ * a password value, or whose value holds such a part, is left out (the
+ * parser's entries point into the image's copy of the text, at the
+ * offsets the spans were found at).  NULL without memory. */
+cfg_t *image_without_passwords(const char *text) try {
+  std::vector<std::pair<size_t, size_t>> spans;
+  _duzavo_connstr_password_spans(text, &spans);
+  cfg_t *cfg = nullptr;
+  if (_duzavo_cfg_init_str(&cfg, text, SQL_NTS, 0) != 0) return nullptr;
+  const char *base = cfg->text;
+  const size_t size = cfg->text_size;
+  auto within_password = [&](const cfg_entry_t &e) {
+    if (e.key < base || e.key > base + size) return true; /* a copy: the first item */
+    if (_duzavo_key_is_password(e.key, strlen(e.key))) return true; /* also an empty one */
+    size_t from = (size_t)(e.key - base);
+    size_t to = e.value != nullptr ? (size_t)(e.value - base) + strlen(e.value) : from;
+    for (const auto &span : spans)
+      if (span.first < to && from < span.second) return true;
+    return false;
+  };
+  if (remove_entries(cfg, within_password) != 0) {
+    _duzavo_cfg_done(cfg);
+    return nullptr;
+  }
+  return cfg;
+} catch (const std::bad_alloc &) {
+  return nullptr;
 }
 
 extern "C" {
@@ -263,6 +357,22 @@ int _duzavo_cfg_to_string(cfg_t *cfg, const char *section, char *buf,
       keys.emplace_back(cfg->cur_key, cfg->cur_value ? cfg->cur_value : "");
     }
   }
+  /* A value whose '{' is never closed and that holds a '}' can only be
+   * carried by the end of a string: it goes last (one only, and only when
+   * its key is not there twice, whose first would then change). */
+  size_t last_only = keys.size();
+  for (size_t i = 0; i < keys.size(); i++) {
+    if (protection(keys[i].second, false) != -1 || protection(keys[i].second, true) != 0)
+      continue;
+    if (last_only != keys.size()) return -1;
+    last_only = i;
+  }
+  if (last_only != keys.size()) {
+    for (size_t i = 0; i < keys.size(); i++)
+      if (i != last_only && _duzavo_key_matches(keys[i].first, keys[last_only].first))
+        return -1;
+    std::rotate(keys.begin() + (long)last_only, keys.begin() + (long)last_only + 1, keys.end());
+  }
   for (size_t i = 0; i < keys.size(); i++) {
     /* A key cannot be written in braces (they would become part of it):
      * one that would divide the string is refused. */
@@ -306,7 +416,7 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
     char *semi = strchr(k, ';');
     if (semi != nullptr) *semi = '\0';
     if (*k != '\0') {
-      bool driver = _duzavo_ascii_caseeq(k, "DRIVER");
+      bool driver = _duzavo_key_matches(k, "DRIVER");
       bool take = (driver || !file_wins) ? !has_key(cfg, k) : true;
       if (take) {
         char value[kFileDsnBuf];
@@ -356,14 +466,18 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
 int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
                          const char *driver) {
   /* An empty name would be the file ".dsn" of the folder. */
-  if (filedsn == nullptr || filedsn[0] == '\0') return -1;
-  cfg_t *cfg = nullptr;
-  if (_duzavo_cfg_init_str(&cfg, str, SQL_NTS, wide) != 0) return -1;
+  if (filedsn == nullptr || filedsn[0] == '\0' || str == nullptr) return -1;
+  char *text = narrow_copy(str, SQL_NTS, wide);
+  if (text == nullptr) return -1;
+  /* Never saved: any character of a password, however its key is
+   * written and however a driver reads the string. */
+  cfg_t *cfg = image_without_passwords(text);
+  free(text);
+  if (cfg == nullptr) return -1;
   const bool names_driver = has_key(cfg, "DRIVER");
 
-  /* Never saved: the password, and the keys that only steer this call.
-   * Every PWD goes, however its key is written. */
-  static const char *const dropped[] = {"PWD", "FILEDSN", "SAVEFILE", "DSN"};
+  /* Nor the keys that only steer this call. */
+  static const char *const dropped[] = {"FILEDSN", "SAVEFILE", "DSN"};
   for (const char *key : dropped) {
     if (remove_keyword(cfg, key) != 0) {
       _duzavo_cfg_done(cfg);
@@ -372,14 +486,15 @@ int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
   }
 
   /* The file's own DSN goes (this also creates the file and its section);
-   * so does any PWD it held, so the file never keeps a password. */
+   * so does every password key it held, so the file never keeps one.  A
+   * delete takes the first key the rule matches: one per key listed. */
   SQLWriteFileDSN(filedsn, kSection, "DSN", nullptr);
   char keys[8192];
   if (SQLReadFileDSN(filedsn, kSection, nullptr, keys, sizeof(keys), nullptr)) {
     for (char *k = keys; *k != '\0';) {
       char *semi = strchr(k, ';');
       if (semi != nullptr) *semi = '\0';
-      if (_duzavo_connstr_key_is(k, "PWD") || _duzavo_connstr_key_is(k, "DSN"))
+      if (_duzavo_key_is_password(k, strlen(k)) || _duzavo_key_matches(k, "DSN"))
         SQLWriteFileDSN(filedsn, kSection, k, nullptr);
       if (semi == nullptr) break;
       k = semi + 1;
@@ -398,7 +513,12 @@ int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
       unsigned kind = cfg->flags & CFG_KIND_MASK;
       if (kind == CFG_KIND_SECTION) break;
       if (kind != CFG_KIND_KEY) continue;
-      if (!SQLWriteFileDSN(filedsn, kSection, cfg->cur_key,
+      /* The key as the rule reads it: what a file's reader takes it for.
+       * One with nothing left names nothing. */
+      size_t start, n = _duzavo_key_trim(cfg->cur_key, strlen(cfg->cur_key), &start);
+      if (n == 0) continue;
+      std::string key(cfg->cur_key + start, n);
+      if (!SQLWriteFileDSN(filedsn, kSection, key.c_str(),
                            cfg->cur_value ? cfg->cur_value : "")) {
         rc = -1;
         break;

@@ -12,12 +12,13 @@
  *     braces stay in the stored value.  A '{' never closed protects the
  *     rest of the string.
  *   - The key is the text before the item's first '=', the value the text
- *     after it (it may hold more '=').  Nothing is trimmed.
+ *     after it (it may hold more '=').  Both are stored untrimmed.
  *   - The first item, when it has no '=', is the key "DSN" with the whole
  *     item as its value (also when it is empty).  Any later item without
  *     '=' is dropped; a final ';' adds nothing.
- *   - Look-ups (_duzavo_cfg_find) compare keys case-insensitively and
- *     find the first of repeated keys.
+ *   - Look-ups (_duzavo_cfg_find) compare keys by the key rule of
+ *     redudeda/misc.h (white space and quotes around a key do not count,
+ *     nor does case) and find the first of repeated keys.
  *
  * Wide strings (wide flag set) are converted to UTF-8 before the parse,
  * so an image always holds narrow or UTF-8 text.
@@ -31,6 +32,8 @@
 #include <stddef.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sqltypes.h>
 
@@ -88,10 +91,12 @@ int _duzavo_CheckDriverLoginDlg(const char *driver, const char *dsn);
 
 }  // extern "C"
 
-/* Whether the stored connect-string key names the keyword: ASCII
- * case-insensitive after dropping the blanks around it and its quotes.
- * Used where a key must be caught however it is written (PWD). */
-bool _duzavo_connstr_key_is(const char *stored, const char *keyword);
+/* The spans [first, second) of the terminated text that any reading of
+ * a connect string takes for the value of a password (see connstr.cpp):
+ * what must never be shown or saved.  Spans may overlap.  May throw
+ * bad_alloc. */
+void _duzavo_connstr_password_spans(const char *text,
+                                    std::vector<std::pair<size_t, size_t>> *spans);
 
 /* The value as it must be written into a connect string so that a parse
  * gives it back whole: itself, or in braces (see _duzavo_cfg_to_string);

@@ -4,66 +4,32 @@
  *
  * A connect string reaches the trace file only through _trace_connstr or
  * _trace_connstr_w, which show a private copy in which every character of
- * a PWD value is replaced by "*".
+ * a password value is replaced by "*".
  */
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "connstr.h"
 #include "tracefmt.h"
 #include "tracer_sigs.h"
 #include "unicode.h"
 #include "vuri.h"
 
-/*
- * Masks the passwords of a connect string in place, in one pass: every
- * character of the value of a PWD key (in any case) becomes "*", up to
- * the ";" that ends the entry (a ";" inside braces does not) or the end of
- * the text.  Braces outside a password value protect what they hold, so
- * "PWD=" inside another key's braced value starts nothing.  Blanks between
- * PWD and the "=" do not stop the masking, since drivers that trim their
- * keys take such a key for the password too.
- */
+/* Every character that any reading of the string takes for part of a
+ * password becomes "*" (connstr.h). */
 void _trace_connstr_hidepwd(char *text) {
-  enum { kOutside, kBraced, kP, kPW, kPWD, kMasking, kMaskingBraced } state =
-      kOutside;
-  for (char *s = text; *s != '\0'; s++) {
-    char c = *s;
-    char up = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-    switch (state) {
-      case kOutside:
-        if (up == 'P')
-          state = kP;
-        else if (c == '{')
-          state = kBraced;
-        break;
-      case kBraced:
-        if (c == '}' || c == '\'' || c == '"') state = kOutside;
-        break;
-      case kP:
-        state = up == 'W' ? kPW : kOutside;
-        break;
-      case kPW:
-        state = up == 'D' ? kPWD : kOutside;
-        break;
-      case kPWD:
-        if (c == '=')
-          state = kMasking;
-        else if (c != ' ' && c != '\t')
-          state = kOutside;
-        break;
-      case kMasking:
-        if (c == ';') {
-          state = kOutside;
-        } else {
-          if (c == '{') state = kMaskingBraced;
-          *s = '*';
-        }
-        break;
-      case kMaskingBraced:
-        if (c == '}') state = kMasking;
-        *s = '*';
-        break;
-    }
+  if (text == NULL) return;
+  try {
+    std::vector<std::pair<size_t, size_t>> spans;
+    _duzavo_connstr_password_spans(text, &spans);
+    for (const auto &span : spans) memset(text + span.first, '*', span.second - span.first);
+  } catch (const std::bad_alloc &) {
+    /* Nothing may be shown unmasked. */
+    memset(text, '*', strlen(text));
   }
 }
 
