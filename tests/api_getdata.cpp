@@ -82,8 +82,9 @@ TEST_F(GetDataTest, WidthTable) {
       {"narrow from Unicode", "unicode3", 1, SQL_C_CHAR, 64, SQL_C_CHAR, 64, SQL_SUCCESS, kName, 7},
       {"wide piece cut by the driver", "narrow3", 3, SQL_C_WCHAR, 40, SQL_C_CHAR, 10, SQL_SUCCESS_WITH_INFO,
        "abcdefghi", 120},
+      // The value the driver cut is read whole: its exact wide length.
       {"wide buffer too small for any text", "narrow3", 1, SQL_C_WCHAR, 2, SQL_C_CHAR, 0, SQL_SUCCESS_WITH_INFO,
-       nullptr, 28},
+       nullptr, 20},
       {"wide NULL", "narrow3", 2, SQL_C_WCHAR, 64, SQL_C_CHAR, 16, SQL_SUCCESS, nullptr, SQL_NULL_DATA},
       {"date to an ODBC 3 driver", "narrow3", 4, SQL_C_DATE, 0, SQL_C_TYPE_DATE, 0, SQL_SUCCESS, nullptr, 6},
       {"date to an ODBC 2 driver", "narrow2", 4, SQL_C_TYPE_DATE, 0, SQL_C_DATE, 0, SQL_SUCCESS, nullptr, 6},
@@ -95,7 +96,10 @@ TEST_F(GetDataTest, WidthTable) {
     Guarded buf(r.buflen > 0 ? r.buflen : 16);
     SQLLEN ind = -5;
     EXPECT_EQ(r.rc, SQLGetData(h, r.column, r.ctype, buf.ptr(), r.buflen, &ind));
-    DriverCall c = drv_->Last("SQLGetData");
+    // The first call: a value the driver cut is then read to its end.
+    std::vector<DriverCall> calls = drv_->Calls("SQLGetData");
+    ASSERT_FALSE(calls.empty());
+    const DriverCall &c = calls[0];
     EXPECT_EQ(r.driver_type, c.Num("TargetType"));
     EXPECT_EQ(r.driver_len, c.Num("BufferLength"));
     EXPECT_EQ(r.ind, ind);

@@ -88,6 +88,7 @@ static int fetch_enter(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
   if (chk == 0 && stmt->state == STMT_EXECUTED_INFO)
     _duzavo_do_cursoropen(stmt);
   dm_stmt_set_fetched(stmt, 0, nullptr);
+  dm_stmt_gd_reset(stmt);
   return chk;
 }
 
@@ -320,6 +321,7 @@ SQLRETURN _duzavo_SetPos(dm_hstmt_t *stmt, SQLSETPOSIROW row,
   if (op > SQL_ADD || lock > SQL_LOCK_UNLOCK)
     return dm_stmt_error(stmt, en_S1009);
   if (dm_stmt_check(stmt, kSetPosRule) < 0) return SQL_ERROR;
+  dm_stmt_gd_reset(stmt);
   SQLRETURN rc =
       dm_stmt_call<setpos_fn>(stmt, DM_FN_SQLSetPos, row, op, lock);
   if (!dm_stmt_complete(stmt, kSetPosRule, rc)) return rc;
@@ -332,6 +334,7 @@ SQLRETURN SQLBulkOperations_Internal(dm_hstmt_t *stmt, SQLSMALLINT op) {
     return dm_stmt_error(stmt, en_HY092);
   /* Only a fetch by bookmark fills the bound buffers. */
   dm_stmt_set_fetched(stmt, 0, nullptr);
+  dm_stmt_gd_reset(stmt);
   void *proc = _duzavo_getproc(stmt->hdbc, DM_FN_SQLBulkOperations);
   if (proc != nullptr) {
     if (op == SQL_FETCH_BY_BOOKMARK) v3_fetch_prepare(stmt);
@@ -354,6 +357,7 @@ SQLRETURN SQLMoreResults_Internal(dm_hstmt_t *stmt) {
   if (chk < 0) return SQL_ERROR;
   if (chk == 0 && stmt->state == STMT_EXECUTED_INFO)
     _duzavo_do_cursoropen(stmt);
+  dm_stmt_gd_reset(stmt);
   SQLRETURN rc = dm_stmt_call<moreresults_fn>(stmt, DM_FN_SQLMoreResults);
   if (!dm_stmt_complete(stmt, kMoreResultsRule, rc)) return rc;
 
@@ -381,6 +385,7 @@ SQLRETURN SQLMoreResults_Internal(dm_hstmt_t *stmt) {
 
 SQLRETURN SQLCloseCursor_Internal(dm_hstmt_t *stmt) {
   if (dm_stmt_check(stmt, kCloseCursorRule) < 0) return SQL_ERROR;
+  dm_stmt_gd_reset(stmt);
   void *close = _duzavo_getproc(stmt->hdbc, DM_FN_SQLCloseCursor);
   void *free_stmt = _duzavo_getproc(stmt->hdbc, DM_FN_SQLFreeStmt);
   SQLRETURN rc;

@@ -338,6 +338,13 @@ int _duzavo_stmt_keep(dm_hstmt_t *stmt, SQLINTEGER attr, SQLULEN value,
  */
 SQLRETURN _duzavo_drv_rowset(dm_hstmt_t *stmt, SQLULEN n);
 
+/* Forgets a value being read in pieces by SQLGetData (getdata.cpp): a
+ * fetch or a move in the rowset starts another row. */
+void _duzavo_GetDataReset(dm_hstmt_t *stmt);
+inline void dm_stmt_gd_reset(dm_hstmt_t *stmt) {
+  if (stmt->gd_col != 0) _duzavo_GetDataReset(stmt);
+}
+
 /* The valid C types of column binding, SQLGetData and parameter binding:
  * 1 when c_type is one. */
 int _duzavo_valid_c_type(SQLSMALLINT c_type);

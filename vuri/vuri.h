@@ -55,6 +55,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -542,6 +543,16 @@ struct dm_hstmt_t : dm_handle_t {
    * application holds as SQL_C_WCHAR and the driver reads as SQL_C_CHAR:
    * SQLPutData then narrows each piece (dataexec.cpp). */
   int32_t put_narrow = 0;
+  /* SQLGetData of SQL_C_WCHAR from a narrow driver in pieces
+   * (getdata.cpp): the column being read, the narrow bytes of its value
+   * the driver gave and the application has not had yet (from gd_pos
+   * on), whether the driver holds more of it, and while it holds none the
+   * characters the pending bytes make. */
+  SQLUSMALLINT gd_col = 0;
+  int32_t gd_more = 0;
+  std::string gd_pending;
+  size_t gd_pos = 0;
+  size_t gd_chars_left = 0;
   /* Set under the process-wide lock while the statement's free waits for
    * SQLCancel calls to leave; a cancel that finds it set does not reach
    * the driver. */

@@ -73,7 +73,9 @@ int vtd_push_diag(void *handle, const char *sqlstate, int native, const char *me
  * (key "@SQLTables", "@SQLColumns", ..., "@SQLGetTypeInfo") or the default
  * for every other text (key "*").  script_text NULL removes the key.  The script is
  * a list of lines:
- *   col NAME TYPE [SIZE [DIGITS]] [null|notnull]
+ *   col NAME TYPE [SIZE [DIGITS]] [null|notnull] [nototal]
+ *                           (nototal: a value cut into pieces reports
+ *                            SQL_NO_TOTAL as its length)
  *   row V1 | V2 | ...       (NULL, or "quoted text" with C escapes;
  *                            binary columns take hexadecimal digits)
  *   rowcount N              (SQLRowCount of this result)

@@ -225,6 +225,8 @@ bool ParseScript(const std::string &script_text, Script *out, std::string *err) 
           c.nullable = SQL_NO_NULLS;
         } else if (f[k] == "null") {
           c.nullable = SQL_NULLABLE;
+        } else if (f[k] == "nototal") {
+          c.no_total = true;
         } else {
           *err = where + "unknown column word " + f[k];
           return false;
@@ -469,7 +471,7 @@ SQLRETURN PutValue(Call &c, const Column &col, const Value &v, SQLSMALLINT ctype
       memcpy(buf, bytes.data() + done, n);
       if (ctype == SQL_C_CHAR) static_cast<char *>(buf)[n] = 0;
     }
-    if (ind != nullptr) *ind = static_cast<SQLLEN>(rest);
+    if (ind != nullptr) *ind = col.no_total && n < rest ? SQL_NO_TOTAL : static_cast<SQLLEN>(rest);
     if (offset != nullptr) *offset = done + n;
     if (n < rest) return c.Warn("01004", "[vtd] String data, right truncated");
     return SQL_SUCCESS;
@@ -486,7 +488,7 @@ SQLRETURN PutValue(Call &c, const Column &col, const Value &v, SQLSMALLINT ctype
       for (size_t i = 0; i < n; i++) out[i] = static_cast<SQLWCHAR>(w[done + i]);
       out[n] = 0;
     }
-    if (ind != nullptr) *ind = static_cast<SQLLEN>(rest * sizeof(SQLWCHAR));
+    if (ind != nullptr) *ind = col.no_total && n < rest ? SQL_NO_TOTAL : static_cast<SQLLEN>(rest * sizeof(SQLWCHAR));
     if (offset != nullptr) *offset = done + n;
     if (n < rest) return c.Warn("01004", "[vtd] String data, right truncated");
     return SQL_SUCCESS;

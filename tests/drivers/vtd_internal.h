@@ -60,6 +60,7 @@ struct Column {
   SQLULEN size = 0;
   SQLSMALLINT digits = 0;
   SQLSMALLINT nullable = SQL_NULLABLE;
+  bool no_total = false;  // a value cut into pieces reports SQL_NO_TOTAL
 };
 
 struct Value {
