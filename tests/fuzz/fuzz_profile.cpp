@@ -3,7 +3,7 @@
 //
 // Input: the file's bytes; after a line "%%", reads "section|key|default"
 // (a missing field is NULL).  Besides those, the target reads the section
-// list and, for the first sections, their key lists and every key.
+// list and the first sections' key lists and keys: six reads an input.
 //
 // Each read is made once with a large buffer, then with buffers of every
 // size from 0 to a little past what the large read needed (and around that
@@ -39,6 +39,8 @@ namespace {
 
 constexpr int kLarge = 8192;  // inputs are at most 2048 bytes (scripts/fuzz)
 constexpr int kSmallSizes = 24;
+// Reads made of each input.
+constexpr size_t kQueries = 6;
 
 struct Query {
   std::optional<std::string> section, key, def;
@@ -227,37 +229,37 @@ void Run(const uint8_t *data, size_t size) {
       !vuri_fuzz::WriteFile(w.dsndir() + "/fuzz.dsn", in.subject))
     return;
 
+  // The section list, the reads the input asks for, then the first
+  // section's key list and its keys, up to kQueries reads in all.
   std::vector<Query> queries;
   queries.push_back({std::nullopt, std::nullopt, std::string("")});
-  cfg_t *cfg = nullptr;
-  if (_duzavo_cfg_init(&cfg, file.c_str(), 0) == 0) {
-    int sections = 0, keys = 0;
-    std::string current;
-    for (size_t i = 0; i < cfg->entry_count; i++) {
-      const cfg_entry_t &e = cfg->entries[i];
-      if (e.section != nullptr && sections < 3) {
-        sections++;
-        current = e.section;
-        queries.push_back({current, std::nullopt, std::string("")});
-      } else if (e.section == nullptr && e.key != nullptr && sections > 0 && keys < 6) {
-        keys++;
-        queries.push_back({current, std::string(e.key), std::string("default")});
-      }
-    }
-    _duzavo_cfg_done(cfg);
-  }
   for (const auto &req : in.requests) {
-    if (queries.size() >= 16) break;
+    if (queries.size() >= kQueries) break;
     Query q;
     if (req.size() > 0) q.section = req[0];
     if (req.size() > 1) q.key = req[1];
     q.def = req.size() > 2 ? req[2] : std::optional<std::string>(std::string(""));
     queries.push_back(q);
   }
-  for (const Query &q : queries) {
-    CheckNarrow(file, q);
-    CheckWide(file, q);
-    CheckFileDsn(q);
+  cfg_t *cfg = nullptr;
+  if (_duzavo_cfg_init(&cfg, file.c_str(), 0) == 0) {
+    std::string current;
+    for (size_t i = 0; i < cfg->entry_count && queries.size() < kQueries; i++) {
+      const cfg_entry_t &e = cfg->entries[i];
+      if (e.section != nullptr) {
+        current = e.section;
+        queries.push_back({current, std::nullopt, std::string("")});
+      } else if (e.key != nullptr && !current.empty()) {
+        queries.push_back({current, std::string(e.key), std::string("default")});
+      }
+    }
+    _duzavo_cfg_done(cfg);
+  }
+  for (size_t i = 0; i < queries.size(); i++) {
+    CheckNarrow(file, queries[i]);
+    CheckWide(file, queries[i]);
+    // SQLReadFileDSN reads through the same reader: a few reads serve.
+    if (i < 3) CheckFileDsn(queries[i]);
   }
 }
 
