@@ -3,8 +3,9 @@
 // disconnecting on their own connections (test drivers of each kind, and
 // the real SQLite driver with a database per thread), and the calls that
 // reach across threads: SQLCancel of a statement another thread fetches
-// on, SQLFreeHandle of such a statement, SQLFreeEnv while connections are
-// open.
+// on, SQLFreeHandle of such a statement, SQLDisconnect of its connection,
+// SQLFreeEnv while connections are open, SQLEndTran beside SQLGetInfo on
+// one connection.
 //
 // Every test has a watchdog, so a deadlock fails it; every name holds
 // "Thread", so scripts/test runs them under ThreadSanitizer as well, where
@@ -329,6 +330,38 @@ TEST_F(StressTest, FreeThreadAgainstFetchingThread) {
   EXPECT_EQ(0, d.LiveHandles(SQL_HANDLE_STMT));
 }
 
+// A connection disconnected by one thread while another queries on its
+// statement: refused while the query is inside a call, then the statement
+// goes with the connection and the querying thread gets
+// SQL_INVALID_HANDLE.
+TEST_F(StressTest, DisconnectThreadBesideFetchingThread) {
+  Watchdog dog(90);
+  AddDataSource("DS", "narrow3");
+  TestDriver &d = Driver("narrow3");
+  d.SetResult("*", kRows);
+  AppHandles app;
+  SQLHDBC dbc = app.Dbc(app.Env());
+  Tally tally;
+  for (int round = 0; round < 200; round++) {
+    ASSERT_EQ(SQL_SUCCESS, vuri_test::Connect(dbc, 'A', "DS"));
+    SQLHSTMT s = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s));
+    std::atomic<bool> started{false};
+    std::thread fetcher(FetchUntilGone, s, &started, &tally);
+    while (!started) std::this_thread::yield();
+    for (;;) {
+      SQLRETURN rc = SQLDisconnect(dbc);
+      if (rc == SQL_SUCCESS) break;
+      if (!tally.Expect(rc, {SQL_ERROR}, "disconnect")) break;
+      std::this_thread::yield();
+    }
+    fetcher.join();
+    ExpectOnlyLiveDriverHandles(d);
+  }
+  tally.Check();
+  EXPECT_EQ(0, d.LiveHandles(SQL_HANDLE_STMT));
+}
+
 // SQLFreeEnv (and SQLFreeHandle of the environment) while 16 threads use
 // connections of it: refused every time (HY010) while a connection is
 // allocated, and the threads' calls go on undisturbed; once they are gone
@@ -369,6 +402,38 @@ TEST_F(StressTest, FreeEnvThreadWithConnectionsOpen) {
   for (SQLHDBC dbc : dbcs) tally.Ok(SQLFreeHandle(SQL_HANDLE_DBC, dbc), "free dbc");
   tally.Check();
   EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, env));
+}
+
+// SQLEndTran on a connection and on its environment, and SQLTransact,
+// beside SQLGetInfo on the same connection, from four threads: the
+// transaction calls test no busy flag, so every call succeeds.
+TEST_F(StressTest, EndTranThreadBesideGetInfoThread) {
+  Watchdog dog(90);
+  AddDataSource("DS", "narrow3");
+  vuri_test::StmtWorld w("DS");
+  Tally tally;
+  RunThreads(4, [&](int t) {
+    for (int round = 0; round < 2000; round++) {
+      switch (t) {
+        case 0:
+          tally.Ok(SQLEndTran(SQL_HANDLE_DBC, w.dbc(), SQL_COMMIT), "commit");
+          break;
+        case 1:
+          tally.Ok(SQLEndTran(SQL_HANDLE_ENV, w.env(), SQL_ROLLBACK), "rollback on the environment");
+          break;
+        case 2: {
+          SQLCHAR name[64];
+          SQLSMALLINT len = 0;
+          tally.Ok(SQLGetInfo(w.dbc(), SQL_DBMS_NAME, name, sizeof name, &len), "get info");
+          break;
+        }
+        case 3:
+          tally.Ok(SQLTransact(SQL_NULL_HENV, w.dbc(), SQL_COMMIT), "SQLTransact");
+          break;
+      }
+    }
+  });
+  tally.Check();
 }
 
 }  // namespace
