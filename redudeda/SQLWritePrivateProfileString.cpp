@@ -37,9 +37,12 @@ BOOL INSTAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value,
     return FALSE;
   }
   // Text that would read back as other lines (a line end, a "]" closing
-  // the header early, a "=" inside the key ...) is refused, never written.
+  // the header early, a "=" inside the key ...) or as another key or value
+  // (a comment mark, blanks at the ends, quotes around the key) is
+  // refused, never written.  A delete finds its key by the key rule.
+  bool set = key != nullptr && value != nullptr;
   if (!_duzavo_cfg_section_ok(section) || !_duzavo_cfg_key_ok(key) ||
-      (key != nullptr && !_duzavo_cfg_value_ok(value))) {
+      (set && (!_duzavo_cfg_key_reads_back(key) || !_duzavo_cfg_value_reads_back(value)))) {
     _duzavo_inst_pusherror(ODBC_ERROR_INVALID_KEYWORD_VALUE);
     return FALSE;
   }

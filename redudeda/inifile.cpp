@@ -559,6 +559,48 @@ bool _duzavo_cfg_key_ok(const char *text) {
 
 bool _duzavo_cfg_value_ok(const char *text) { return !has_line_end(text); }
 
+namespace {
+
+// Whether the key line the writer makes of key, value and comment (NULL:
+// none) reads back, through the parser itself, as that same entry.
+bool entry_reads_back(const char *key, const char *value, const char *comment) {
+  if (key == nullptr || value == nullptr || has_line_end(key) || has_line_end(value) ||
+      has_line_end(comment))
+    return false;
+  try {
+    std::string line = std::string("[s]\n") + key + " = " + value;
+    if (comment != nullptr) (line += "\t;") += comment;
+    line += '\n';
+    cfg_t img = {};
+    img.text = &line[0];
+    img.text_size = line.size();
+    bool same = __duzavo_cfg_parse(&img) == 0 && img.entry_count == 2 &&
+                is_keyline(img.entries[1]) && strcmp(img.entries[1].key, key) == 0 &&
+                img.entries[1].value != nullptr && strcmp(img.entries[1].value, value) == 0 &&
+                (comment == nullptr ? img.entries[1].comment == nullptr
+                                    : img.entries[1].comment != nullptr &&
+                                          strcmp(img.entries[1].comment, comment) == 0);
+    free(img.entries);
+    return same;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool _duzavo_cfg_key_reads_back(const char *key) {
+  if (key == nullptr) return false;
+  size_t len = strlen(key), start = 0;
+  // The key rule would read another key (or none) than the one written.
+  if (_duzavo_key_trim(key, len, &start) != len) return false;
+  return entry_reads_back(key, "v", nullptr);
+}
+
+bool _duzavo_cfg_value_reads_back(const char *value) {
+  return value != nullptr && entry_reads_back("k", value, nullptr);
+}
+
 extern "C" {
 
 int _duzavo_cfg_init(cfg_t **out, const char *path, int create) {
@@ -757,6 +799,13 @@ int _duzavo_cfg_write(cfg_t *cfg, const char *section, const char *key,
     e.value = copy;
     e.flags |= ENT_OWNS_VALUE;
     if (shown) cfg->cur_value = copy;
+    // The line's comment stays, unless the new value would take it in
+    // (an unclosed quote protects the rest of the line).
+    if (e.comment != nullptr && !entry_reads_back(e.key, copy, e.comment)) {
+      free_owned(cfg, e.comment, e.flags, ENT_OWNS_COMMENT);
+      e.comment = nullptr;
+      e.flags &= (unsigned short)~ENT_OWNS_COMMENT;
+    }
   } else {  // a new key before the next header
     if (insert_entry(cfg, next_header(cfg, h), nullptr, key, value) != 0) return -1;
   }

@@ -210,4 +210,13 @@ bool _duzavo_cfg_section_ok(const char *text);
 bool _duzavo_cfg_key_ok(const char *text);
 bool _duzavo_cfg_value_ok(const char *text);
 
+/* Whether a key or value that the installer API is asked to write reads
+ * back exactly as given: the value through the file's reader (no comment
+ * mark at its start or after a blank, no blanks at its ends, no line end),
+ * the key also by the key rule (misc.h: no white space or quotes around
+ * it, not empty).  What does not is refused rather than written, since
+ * the file format has no way to quote it. */
+bool _duzavo_cfg_key_reads_back(const char *key);
+bool _duzavo_cfg_value_reads_back(const char *value);
+
 #endif  // VURI_REDUDEDA_INIFILE_H

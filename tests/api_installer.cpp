@@ -16,6 +16,7 @@
 #include "odbcinst.h"
 #include "support/fixture.h"
 #include "support/instlib_check.h"
+#include "support/stmt_helpers.h"
 
 // The installer's error stack, read the way drivers read it.
 extern "C" short numerrors;
@@ -250,6 +251,158 @@ TEST_F(InstallerTest, KeywordValues) {
   EXPECT_TRUE(SQLGetKeywordValueW(L"dsn", L"Port", w, 32, &len));
   EXPECT_EQ(std::wstring(w), L"5432");
   EXPECT_EQ(len, 4);
+}
+
+// ---- What is written reads back ----
+
+// Every write function, then the read that belongs to it.  A value or key
+// is either stored so that it reads back exactly, or refused (FALSE,
+// ODBC_ERROR_INVALID_KEYWORD_VALUE) with the file as it was: a value the
+// reader would give back otherwise (a comment mark at its start or after
+// a blank, blanks at its ends, a line end), a key that no read could ask
+// for (empty, blanks or quotes around it, one that would make another
+// line).
+struct Writer {
+  const char *name;
+  std::function<BOOL(const std::string &key, const std::string &value)> write;
+  std::function<bool(const std::string &key, std::string *value)> read;  // false: not found
+};
+
+std::wstring WideOf(const std::string &utf8) {
+  std::vector<SQLWCHAR> w = vuri_test::WideZ(utf8);
+  return std::wstring(w.begin(), w.end() - 1);
+}
+
+std::vector<Writer> Writers() {
+  auto read_ini = [](const std::string &key, std::string *value) {
+    // The user's file alone: in both scopes an empty value reads as none.
+    char buf[256];
+    SQLSetConfigMode(ODBC_USER_DSN);
+    int n = SQLGetPrivateProfileString("sec", key.c_str(), "\x01", buf, sizeof buf, "odbc.ini");
+    *value = std::string(buf, (size_t)(n > 0 ? n : 0));
+    return *value != "\x01";
+  };
+  auto read_dsn = [](const std::string &key, std::string *value) {
+    char keys[512] = "", buf[256] = "";
+    SQLReadFileDSN("rb", "ODBC", nullptr, keys, sizeof keys, nullptr);
+    std::string list = std::string(";") + keys;
+    if (list.find(";" + key + ";") == std::string::npos) return false;
+    SQLReadFileDSN("rb", "ODBC", key.c_str(), buf, sizeof buf, nullptr);
+    *value = buf;
+    return true;
+  };
+  return {
+      {"SQLWritePrivateProfileString",
+       [](const std::string &k, const std::string &v) {
+         return SQLWritePrivateProfileString("sec", k.c_str(), v.c_str(), "odbc.ini");
+       },
+       read_ini},
+      {"SQLWritePrivateProfileStringW",
+       [](const std::string &k, const std::string &v) {
+         return SQLWritePrivateProfileStringW(L"sec", WideOf(k).c_str(), WideOf(v).c_str(),
+                                              L"odbc.ini");
+       },
+       read_ini},
+      {"SQLSetKeywordValue",
+       [](const std::string &k, const std::string &v) {
+         return SQLSetKeywordValue("sec", k.c_str(), v.c_str());
+       },
+       read_ini},
+      {"SQLWriteFileDSN",
+       [](const std::string &k, const std::string &v) {
+         return SQLWriteFileDSN("rb", "ODBC", k.c_str(), v.c_str());
+       },
+       read_dsn},
+      {"SQLWriteFileDSNW",
+       [](const std::string &k, const std::string &v) {
+         return SQLWriteFileDSNW(L"rb", L"ODBC", WideOf(k).c_str(), WideOf(v).c_str());
+       },
+       read_dsn},
+  };
+}
+
+TEST_F(InstallerTest, ValuesWrittenReadBackOrAreRefused) {
+  // clang-format off
+  const struct {
+    const char *value;
+    bool stored;
+  } values[] = {
+      {"plain", true}, {"", true}, {"a;b", true}, {"a#b", true}, {"a = b", true},
+      {"{a;b}", true}, {"x\"y", true}, {"\"a ;b", true}, {"a\vb", true}, {"x\v", true},
+      {"a\tb c", true}, {"caf\xC3\xA9", true}, {"'q;' x", true}, {"'q'x ;", false},
+      {";secret", false}, {"#x", false}, {"a ;b", false}, {"a #b", false}, {"a\t;b", false},
+      {"\"a\" ;b", false}, {" lead", false}, {"\tlead", false}, {"\flead", false},
+      {"trail ", false}, {"trail\t", false}, {"trail\f", false}, {"a\nb", false},
+      {"a\rb", false}, {"a\x1a" "b", false},
+  };
+  // clang-format on
+  for (const Writer &w : Writers()) {
+    for (const auto &v : values) {
+      SCOPED_TRACE(std::string(w.name) + " value [" + v.value + "]");
+      ASSERT_TRUE(w.write("Key", "before"));
+      BOOL ok = w.write("Key", v.value);
+      std::vector<int> errors = Errors();
+      std::string back;
+      ASSERT_TRUE(w.read("Key", &back));
+      if (v.stored) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(v.value, back);
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(errors, std::vector<int>{ODBC_ERROR_INVALID_KEYWORD_VALUE});
+        EXPECT_EQ("before", back);
+      }
+    }
+  }
+  // A line's comment stays with a new value, unless the value would take
+  // it in (an unclosed quote protects the rest of its line).
+  WriteFile(user_ini(), "[sec]\nKey = old ;note\n");
+  ASSERT_TRUE(SQLWritePrivateProfileString("sec", "Key", "new", "odbc.ini"));
+  EXPECT_EQ("[sec]\nKey = new\t;note\n", ReadFile(user_ini()));
+  ASSERT_TRUE(SQLWritePrivateProfileString("sec", "Key", "x\"y", "odbc.ini"));
+  EXPECT_EQ("[sec]\nKey = x\"y\n", ReadFile(user_ini()));
+}
+
+TEST_F(InstallerTest, KeysWrittenCanBeReadBackOrAreRefused) {
+  const struct {
+    const char *key;
+    bool stored;
+  } keys[] = {
+      {"Key", true},    {"Two words", true}, {"a'b", true},  {"K;x", true},   {"", false},
+      {" Key", false},  {"Key ", false},     {"Key\t", false}, {"\"Key\"", false}, {"'Key'", false},
+      {"Key'", false},  {"\"\"", false},     {"K=x", false}, {"[K", false},   {";K", false},
+      {"#K", false},    {"K\nL", false},
+  };
+  for (const Writer &w : Writers()) {
+    for (const auto &k : keys) {
+      SCOPED_TRACE(std::string(w.name) + " key [" + k.key + "]");
+      // Twice: a key that is stored is replaced, never written again.
+      const std::string file = std::string(w.name).find("FileDSN") != std::string::npos
+                                   ? dsndir() + "/rb.dsn"
+                                   : user_ini();
+      const std::string before = ReadFile(file);
+      BOOL first = w.write(k.key, "v1");
+      BOOL second = w.write(k.key, "v2");
+      std::vector<int> errors = Errors();
+      std::string back;
+      if (k.stored) {
+        EXPECT_TRUE(first && second);
+        ASSERT_TRUE(w.read(k.key, &back));
+        EXPECT_EQ("v2", back);
+      } else {
+        EXPECT_FALSE(first || second);
+        EXPECT_EQ(errors, std::vector<int>{ODBC_ERROR_INVALID_KEYWORD_VALUE});
+        EXPECT_EQ(before, ReadFile(file));
+      }
+    }
+  }
+  // A key deleted by another spelling of it is gone: a delete finds by
+  // the key rule, also with quotes or blanks around the name asked for.
+  ASSERT_TRUE(SQLWriteFileDSN("rb", "ODBC", "Gone", "v"));
+  ASSERT_TRUE(SQLWriteFileDSN("rb", "ODBC", "\"gone\" ", nullptr));
+  char list[512];
+  ASSERT_TRUE(SQLReadFileDSN("rb", "ODBC", nullptr, list, sizeof list, nullptr));
+  EXPECT_EQ(std::string::npos, std::string(list).find("Gone")) << list;
 }
 
 // ---- File data sources ----
