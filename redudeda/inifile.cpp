@@ -3,8 +3,10 @@
 #include "inifile.h"
 
 #include <ctype.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -414,13 +416,56 @@ bool write_all(int fd, const char *data, size_t len) {
   return true;
 }
 
+// A temporary file of a rewrite is named after its target: the target's
+// name, ".tmp", the writer's process id, "." and a counter.
+const char kTempMark[] = ".tmp";
+
+// The process id in the name of a temporary file of target (a name in the
+// same folder), or 0 when the name is not one.
+long temp_owner(const char *name, const std::string &base) {
+  if (strncmp(name, base.c_str(), base.size()) != 0) return 0;
+  const char *p = name + base.size();
+  if (strncmp(p, kTempMark, sizeof kTempMark - 1) != 0) return 0;
+  p += sizeof kTempMark - 1;
+  char *end = nullptr;
+  long pid = strtol(p, &end, 10);
+  if (end == p || pid <= 0 || *end != '.') return 0;
+  const char *count = end + 1;
+  strtoul(count, &end, 10);
+  return end != count && *end == '\0' ? pid : 0;
+}
+
+// Removes the temporary files that rewrites of target in processes that
+// no longer run left behind (killed, or stopped by SIGXFSZ, between the
+// temporary's creation and the rename).  Those of running processes, this
+// one included, may be in use and stay; so after any number of interrupted
+// rewrites at most the last one's temporary is left.
+void remove_stale_temps(const std::string &target) {
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR *d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  int fd = dirfd(d);
+  while (struct dirent *e = readdir(d)) {
+    long pid = temp_owner(e->d_name, base);
+    if (pid == 0 || pid == (long)getpid()) continue;
+    if (kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;  // it runs, or may
+    struct stat st;
+    if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(fd, e->d_name, 0);
+  }
+  closedir(d);
+}
+
 // Creates a new temporary file beside target (O_EXCL, so nothing that
 // exists is ever opened); returns its descriptor and name.
 int create_temp_beside(const std::string &target, mode_t mode, std::string *name) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; attempt++) {
     char suffix[64];
-    snprintf(suffix, sizeof(suffix), ".tmp%ld.%u", (long)getpid(), counter.fetch_add(1));
+    snprintf(suffix, sizeof(suffix), "%s%ld.%u", kTempMark, (long)getpid(),
+             counter.fetch_add(1));
     *name = target + suffix;
     int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -444,6 +489,9 @@ int replace_file(const char *path, const std::string &data) {
   std::string target = path;
   struct stat old;
   bool exists = stat(path, &old) == 0;
+  // Only a regular file is replaced: never a device, a FIFO or a folder
+  // that a configuration variable names.
+  if (exists && !S_ISREG(old.st_mode)) return -1;
   struct stat link;
   if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
     char *real = realpath(path, nullptr);
@@ -451,6 +499,7 @@ int replace_file(const char *path, const std::string &data) {
     target = real;
     free(real);
   }
+  remove_stale_temps(target);
   std::string temp;
   int fd = create_temp_beside(target, exists ? (old.st_mode & 07777) : 0644, &temp);
   if (fd < 0) return -1;
@@ -629,18 +678,23 @@ int _duzavo_cfg_freeimage(cfg_t *cfg) {
 
 int _duzavo_cfg_refresh(cfg_t *cfg) {
   if (cfg == nullptr || cfg->path == nullptr) return -1;
+  // Only a regular file is a configuration file: anything else counts as
+  // missing.
   struct stat st;
-  if (stat(cfg->path, &st) != 0) return -1;
+  if (stat(cfg->path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   if (cfg->modified) _duzavo_cfg_freeimage(cfg);
   if (cfg->text != nullptr && cfg->text_size == (size_t)st.st_size &&
       cfg->text_mtime.tv_sec == st.st_mtim.tv_sec &&
       cfg->text_mtime.tv_nsec == st.st_mtim.tv_nsec)
     return 0;
 
-  int fd = open(cfg->path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // O_NONBLOCK: should a FIFO have taken the file's place since the stat,
+  // the open does not wait for a writer; the fstat then refuses it.
+  int fd = open(cfg->path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   // Size and time come from the file actually opened.
-  if (fstat(fd, &st) != 0 || st.st_size < 0 || (uintmax_t)st.st_size >= SIZE_MAX) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      (uintmax_t)st.st_size >= SIZE_MAX) {
     close(fd);
     return -1;
   }
@@ -840,7 +894,7 @@ int _duzavo_cfg_search_init(cfg_t **out, const char *name, int create) {
     path = _duzavo_getinifile_ex(buf, sizeof(buf), ODBC_INI_FILE, create, &user_file);
   } else if (is_name(name, "odbcinst.ini", "ODBCINST.INI")) {
     path = _duzavo_getinifile_ex(buf, sizeof(buf), ODBCINST_INI_FILE, create, &user_file);
-  } else if (!create && access(name, R_OK) != 0) {
+  } else if (!create && !_duzavo_readable_file(name)) {
     return -1;
   }
   if (path == nullptr) return -1;

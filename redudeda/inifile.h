@@ -105,7 +105,8 @@ int _duzavo_cfg_freeimage(cfg_t *cfg);
 
 /* Reloads the file when it changed (size or mtime) or the image holds
  * uncommitted edits, which are lost: 0 unchanged, 1 reloaded, -1 failure
- * (file gone or unreadable, out of memory). */
+ * (file gone or unreadable, not a regular file, out of memory).  The open
+ * never waits: a FIFO, a device or a folder counts as no file. */
 int _duzavo_cfg_refresh(cfg_t *cfg);
 
 /* Appends one entry.  Without copy the strings are stored as they are and
@@ -141,7 +142,10 @@ int _duzavo_cfg_write(cfg_t *cfg, const char *section, const char *key,
 /* Writes a modified image to its path (an unmodified one is not written).
  * The file is replaced atomically: a temporary file in the same folder is
  * written, synced, given the old file's mode (and owner, where allowed) and
- * renamed over it; a symbolic link is followed to the file it names.  An
+ * renamed over it; a symbolic link is followed to the file it names.  A
+ * path that names anything but a regular file is not replaced.  The
+ * temporaries that interrupted rewrites of processes no longer running
+ * left beside the file are removed first.  An
  * entry whose text would not read back as the same entry (a line end in
  * any text, ']' in a section name, '=' in a key, a key that would begin a
  * header, comment or continuation) fails the commit.  On failure the old

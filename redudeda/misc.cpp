@@ -17,7 +17,7 @@
 
 namespace {
 
-bool readable(const char *path) { return access(path, R_OK) == 0; }
+bool readable(const char *path) { return _duzavo_readable_file(path); }
 
 // Copies text into buf when it fits whole with its terminator.
 bool copy_whole(char *buf, int size, const char *text) {
@@ -26,11 +26,15 @@ bool copy_whole(char *buf, int size, const char *text) {
 
 // Creates a missing file with the given permission bits (less the umask)
 // and closes it at once; an existing file is opened and left as it is.
+// Only a regular file will do: O_NONBLOCK keeps a FIFO from holding the
+// open until a reader comes.
 bool create_file(const char *path, mode_t mode) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, mode);
+  int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
   if (fd < 0) return false;
+  struct stat st;
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
-  return true;
+  return regular;
 }
 
 // The file named by an environment variable: returned when readable, or,
@@ -150,6 +154,12 @@ char *_duzavo_getinifile_ex(char *buf, int size, int which, int create,
   if (!copy_whole(buf, size, inst ? SYSTEM_ODBCINST_INI : SYSTEM_ODBC_INI))
     return nullptr;
   return buf;
+}
+
+bool _duzavo_readable_file(const char *path) {
+  struct stat st;
+  return path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+         access(path, R_OK) == 0;
 }
 
 extern "C" {

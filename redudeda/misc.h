@@ -25,6 +25,7 @@ extern "C" {
  * scope, written into buf (size bytes).  Returns buf, or NULL when no file
  * applies or buf is smaller than the bare name (10 or 14 bytes).
  *
+ * "Readable" is _duzavo_readable_file: a regular file that may be read.
  * User scope: the file named by ODBCINI/ODBCINSTINI when readable (or,
  * with create, when it can be created, mode 0600); else $HOME/.odbc.ini or
  * $HOME/.odbcinst.ini when readable or create is set; for odbc.ini that is
@@ -81,6 +82,12 @@ bool _duzavo_key_matches(const char *stored, const char *key);
 /* Whether the len bytes at key name a password: PWD, or PASSWORD (the
  * keyword of several drivers), by the rule. */
 bool _duzavo_key_is_password(const char *key, size_t len);
+
+/* Whether path names a regular file the process may read.  Anything else
+ * (a folder, a device, a FIFO, a socket) is no configuration file or file
+ * data source, and is taken for a file that does not exist: reading a
+ * FIFO would block, reading a device would give whatever it gives. */
+bool _duzavo_readable_file(const char *path);
 
 /* ASCII case-insensitive equality of two terminated strings. */
 bool _duzavo_ascii_caseeq(const char *a, const char *b);

@@ -206,8 +206,9 @@ static int is_stderr_name(const char *name) {
 /*
  * Opens the trace file name for writing, truncated, as a line-buffered
  * stream.  Refused (NULL) when the name is a symbolic link, not a regular
- * file, or a file that belongs to another user; as root the file must not
- * exist yet.  The file is truncated only after those checks, so a file
+ * file, a file with another name as well (a hard link: writing would
+ * truncate that other file), or a file that belongs to another user; as
+ * root the file must not exist yet.  The file is truncated only after those checks, so a file
  * that is refused keeps its contents.  O_NONBLOCK keeps a planted FIFO
  * from holding the open until a reader comes.
  */
@@ -217,7 +218,8 @@ static FILE *open_trace_file(const char *name) {
   int fd = open(name, flags, 0600);
   if (fd < 0) return NULL;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+      st.st_uid != geteuid() ||
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
       ftruncate(fd, 0) != 0) {
     close(fd);
