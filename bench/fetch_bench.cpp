@@ -14,6 +14,10 @@
 //             once, then SQLFetch per row
 //   bind100   the same with SQL_ATTR_ROW_ARRAY_SIZE 100: one SQLFetch per
 //             100 rows
+//   calls     SQLNumResultCols on the open result, as many calls as there
+//             are rows: the driver answers from its statement at once, so
+//             this is the driver manager's cost per call, out of reach of
+//             the driver's own work and its memory
 //
 // A wide caller runs SQLExecDirectW through the driver manager; the driver
 // is a narrow one, so the driver manager asks it for SQL_C_CHAR and widens
@@ -61,7 +65,7 @@
 namespace {
 
 long g_rows = 1000000;
-int g_rounds = 5;
+int g_rounds = 7;
 int g_max_threads = 16;
 
 const char kSelect[] = "SELECT id, name FROM t";
@@ -84,6 +88,7 @@ struct Api {
   SQLRETURN(SQL_API *bindcol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *);
   SQLRETURN(SQL_API *set_stmt_attr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER);
   SQLRETURN(SQL_API *freestmt)(SQLHSTMT, SQLUSMALLINT);
+  SQLRETURN(SQL_API *numresultcols)(SQLHSTMT, SQLSMALLINT *);
   SQLHENV env = nullptr;
 };
 
@@ -131,7 +136,7 @@ double Now() {
 // ------------------------------------------------------------------------
 // The cases.
 
-enum Read { kGetData, kBind1, kBind100 };
+enum Read { kGetData, kBind1, kBind100, kCalls };
 
 struct Case {
   const char *name;
@@ -144,6 +149,7 @@ const Case kCases[] = {
     {"getdata narrow", kGetData, false, 2}, {"getdata wide", kGetData, true, 2},
     {"bind1 narrow", kBind1, false, 1},     {"bind1 wide", kBind1, true, 1},
     {"bind100 narrow", kBind100, false, 0.01}, {"bind100 wide", kBind100, true, 0.01},
+    {"calls", kCalls, false, 1},
 };
 
 // One connection and its statement, bound for one case.
@@ -180,7 +186,7 @@ void Prepare(Conn *c, const Case &k) {
   c->wname.assign(rows * kNameChars, 0);
   c->ind1.assign(rows, 0);
   c->ind2.assign(rows, 0);
-  if (k.read == kGetData) return;
+  if (k.read == kGetData || k.read == kCalls) return;
   if (rows > 1)
     Check(a->set_stmt_attr(c->stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)rows, 0), "SQLSetStmtAttr");
   Check(a->bindcol(c->stmt, 1, SQL_C_SLONG, c->id.data(), 0, c->ind1.data()), "SQLBindCol");
@@ -226,6 +232,15 @@ long Loop(Conn *c, const Case &k) {
       while (a->fetch(s) == SQL_SUCCESS) n++;
       c->checksum += c->id[0] + (k.wide ? c->wname[0] : c->name[0]);
       break;
+    case kCalls: {
+      SQLSMALLINT cols = 0;
+      for (long i = 0; i < g_rows; i++) {
+        a->numresultcols(s, &cols);
+        n++;
+      }
+      c->checksum += cols;
+      break;
+    }
     case kBind100: {
       SQLULEN fetched = 0;
       a->set_stmt_attr(s, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
@@ -262,8 +277,9 @@ World *Setup() {
   setenv("SYSODBCINSTINI", (w->dir + "/none.ini").c_str(), 1);
 
   // Through the driver manager (linked into this program).
-  w->dm = {"dm",          SQLAllocHandle, SQLFreeHandle, SQLSetEnvAttr, SQLDriverConnect, SQLExecDirect,
-           SQLExecDirectW, SQLFetch,      SQLGetData,    SQLBindCol,    SQLSetStmtAttr,   SQLFreeStmt};
+  w->dm = {"dm",           SQLAllocHandle, SQLFreeHandle, SQLSetEnvAttr,  SQLDriverConnect,
+           SQLExecDirect,  SQLExecDirectW, SQLFetch,      SQLGetData,     SQLBindCol,
+           SQLSetStmtAttr, SQLFreeStmt,    SQLNumResultCols};
   // Directly: the same library, its own entries and handles.
   void *lib = dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (lib == nullptr) {
@@ -283,6 +299,7 @@ World *Setup() {
   d.bindcol = Sym<decltype(d.bindcol)>(lib, "SQLBindCol");
   d.set_stmt_attr = Sym<decltype(d.set_stmt_attr)>(lib, "SQLSetStmtAttr");
   d.freestmt = Sym<decltype(d.freestmt)>(lib, "SQLFreeStmt");
+  d.numresultcols = Sym<decltype(d.numresultcols)>(lib, "SQLNumResultCols");
   for (Api *a : {&w->dm, &w->direct}) {
     Check(a->alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &a->env), "SQLAllocHandle(ENV)");
     Check(a->set_env_attr(a->env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0), "SQLSetEnvAttr");

@@ -70,7 +70,7 @@ static_assert(kForms.a[DM_FN_SQLGetStmtOption] == DM_FN_SQLGetStmtOptionA,
 const void *own_object_base() {
   static const void *base = [] {
     Dl_info info;
-    if (dladdr(reinterpret_cast<void *>(&_duzavo_getproc), &info) == 0)
+    if (dladdr(reinterpret_cast<void *>(&_duzavo_drvenv_proc_slow), &info) == 0)
       return static_cast<const void *>(nullptr);
     return static_cast<const void *>(info.dli_fbase);
   }();
@@ -191,39 +191,23 @@ void _duzavo_safe_unload(void *hdll) {
  * Entry look-up.
  * --------------------------------------------------------------------- */
 
-void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn) {
-  if (hdbc == nullptr) return nullptr;
-  return _duzavo_drvenv_proc(hdbc->drvenv, fn);
-}
-
-/* A slot whose name the driver lacks: the loader is asked once per
- * per-driver environment, found or not (a loaded library never gains or
- * loses names, and the table goes with the library's last user), so that
- * the version rules' probes of absent ODBC 2 or ODBC 3 forms cost a table
- * read too. */
-static void *const kMissing = reinterpret_cast<void *>(uintptr_t{1});
-
-void *_duzavo_drvenv_proc(dm_drvenv_t *de, int fn) {
+/* The loader is asked once per slot, found or not (kDmProcMissing), so
+ * that the version rules' probes of absent ODBC 2 or ODBC 3 forms cost a
+ * table read too; the table goes with the library's last user. */
+void *_duzavo_drvenv_proc_slow(dm_drvenv_t *de, int fn) {
   if (fn < 1 || fn >= DM_FN_COUNT || de == nullptr) return nullptr;
-  void *p = de->dllproc_tab[fn].load(std::memory_order_acquire);
-  if (p != nullptr) return p == kMissing ? nullptr : p;
   /* An entry that resolves to our own export counts as missing. */
-  p = _duzavo_dllproc(de->hdll, odbcapi_symtab[fn]);
+  void *p = _duzavo_dllproc(de->hdll, odbcapi_symtab[fn]);
   if (p != nullptr && is_own_export(p)) p = nullptr;
-  de->dllproc_tab[fn].store(p != nullptr ? p : kMissing,
-                            std::memory_order_release);
+  de->dllproc_tab[fn].store(
+      p != nullptr ? p : reinterpret_cast<void *>(kDmProcMissing),
+      std::memory_order_release);
   return p;
 }
 
 /* ------------------------------------------------------------------------
  * The version rules.
  * --------------------------------------------------------------------- */
-
-int _duzavo_driver_version(const dm_hdbc_t *hdbc) {
-  if (hdbc->drvenv != nullptr && hdbc->drvenv->dodbc_ver != 0)
-    return hdbc->drvenv->dodbc_ver;
-  return hdbc->henv->odbc_ver;
-}
 
 int _duzavo_version_rule(const dm_hdbc_t *hdbc, int has_f3, int has_f2) {
   int app = hdbc->henv->odbc_ver;

@@ -97,17 +97,16 @@ void _duzavo_dllclose_node(dm_dll_t *node);
 /* The node of a path, or NULL when it was never opened. */
 dm_dll_t *_duzavo_dll_find(const char *path);
 
-/* _duzavo_getproc through a per-driver environment itself (for the
- * driver calls made while no connection is attached to it). */
-void *_duzavo_drvenv_proc(dm_drvenv_t *de, int fn);
+/* _duzavo_drvenv_proc (vuri.h): _duzavo_getproc through a per-driver
+ * environment itself, for the driver calls made while no connection is
+ * attached to it. */
 
 /* Plain function index -> its W or A index (0 when it has none). */
 int _duzavo_fn_wide(int fn);
 int _duzavo_fn_ansi(int fn);
 
-/* ODBC version the version rules use for the driver: the per-driver
- * environment's, or the application's when there is none. */
-int _duzavo_driver_version(const dm_hdbc_t *hdbc);
+/* _duzavo_driver_version (below): the ODBC version the version rules use
+ * for the driver. */
 /* The version rule: 1 when the ODBC 3 form (present: has_f3) is to be
  * called, 0 for the ODBC 2 path. */
 int _duzavo_version_rule(const dm_hdbc_t *hdbc, int has_f3, int has_f2);
@@ -198,6 +197,14 @@ void _duzavo_forget_desc_handles(dm_hdbc_t *hdbc);
 /* ------------------------------------------------------------------------
  * Calling a driver.
  * --------------------------------------------------------------------- */
+
+/* ODBC version the version rules use for the driver: the per-driver
+ * environment's, or the application's when there is none. */
+inline int _duzavo_driver_version(const dm_hdbc_t *hdbc) {
+  const dm_drvenv_t *de = hdbc->drvenv;
+  if (de != nullptr && de->dodbc_ver != 0) return de->dodbc_ver;
+  return hdbc->henv->odbc_ver;
+}
 
 /* The entry of the text function whose plain index is fn, by the driver's
  * width; NULL when the driver lacks it. */

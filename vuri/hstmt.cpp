@@ -8,7 +8,7 @@
 #include "entry.h"
 #include "hstmt.h"
 
-int dm_stmt_check(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
+int dm_stmt_check_slow(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
   if (stmt->asyn_on != 0) {
     if (rule.fn != 0 && stmt->asyn_on == rule.fn) return 1;
     PUSHSQLERR(stmt, en_S1010);
@@ -27,8 +27,8 @@ int dm_stmt_check(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
   return 0;
 }
 
-bool dm_stmt_complete(dm_hstmt_t *stmt, const dm_stmt_rule &rule,
-                      SQLRETURN rc) {
+bool dm_stmt_complete_slow(dm_hstmt_t *stmt, const dm_stmt_rule &rule,
+                           SQLRETURN rc) {
   if (rule.fn != 0 && stmt->asyn_on == rule.fn) {
     if (rc == SQL_STILL_EXECUTING) return false;
     stmt->asyn_on = 0;

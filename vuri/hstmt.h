@@ -125,7 +125,15 @@ constexpr dm_stmt_rule dm_rule(int fn, dm_refuse refuse, unsigned done,
  * state and prepared flag: -1 with the record posted, else 0.  A caller
  * that gets -1 returns SQL_ERROR.
  */
-int dm_stmt_check(dm_hstmt_t *stmt, const dm_stmt_rule &rule);
+int dm_stmt_check_slow(dm_hstmt_t *stmt, const dm_stmt_rule &rule);
+inline int dm_stmt_check(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
+  /* The common case inline: no marker pending, the state not refused. */
+  if (stmt->asyn_on == 0) {
+    const dm_refuse &r = stmt->prepared ? rule.prepared : rule.unprepared;
+    if (((r.s1010 | r.e24000) & DM_ST(stmt->state)) == 0) return 0;
+  }
+  return dm_stmt_check_slow(stmt, rule);
+}
 
 /*
  * Rule 4, after the driver call.  Returns true when the body goes on to
@@ -137,8 +145,16 @@ int dm_stmt_check(dm_hstmt_t *stmt, const dm_stmt_rule &rule);
  *  - no call pending: SQL_STILL_EXECUTING sets the marker (in the rule's
  *    async_states) and returns false; every other code goes on.
  */
-bool dm_stmt_complete(dm_hstmt_t *stmt, const dm_stmt_rule &rule,
-                      SQLRETURN rc);
+bool dm_stmt_complete_slow(dm_hstmt_t *stmt, const dm_stmt_rule &rule,
+                           SQLRETURN rc);
+inline bool dm_stmt_complete(dm_hstmt_t *stmt, const dm_stmt_rule &rule,
+                             SQLRETURN rc) {
+  /* The common case inline: no call of this function pending, and the
+   * driver done. */
+  if (rc != SQL_STILL_EXECUTING && (rule.fn == 0 || stmt->asyn_on != rule.fn))
+    return true;
+  return dm_stmt_complete_slow(stmt, rule, rc);
+}
 
 /* Rule 5: SQL_NEED_DATA from the function fn (23, 24 or 38). */
 inline void dm_stmt_need_data(dm_hstmt_t *stmt, int fn) {

@@ -777,10 +777,30 @@ inline void dm_clear_diag_claimed(dm_handle_t *h) {
 /* ------------------------------------------------------------------------
  * Calling a driver.
  * --------------------------------------------------------------------- */
+/* The mark of a slot of dm_drvenv_t::dllproc_tab whose name the driver
+ * lacks: the loader is asked once per per-driver environment, found or not
+ * (a loaded library never gains or loses names). */
+constexpr uintptr_t kDmProcMissing = 1;
+
 extern "C" {
-/* The driver's entry for function index fn (1 to 153) through the
- * connection's per-driver environment, or NULL (dlproc.cpp). */
-void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn);
+/* The slow road of the entry look-up: asks the loader for the name of
+ * function fn and fills its slot (dlproc.cpp). */
+void *_duzavo_drvenv_proc_slow(dm_drvenv_t *de, int fn);
+}
+
+/* The driver's entry for function index fn (1 to 153) through a per-driver
+ * environment, or NULL: one table read once the slot is filled.  Runs
+ * with or without the process-wide lock (the slots are atomic). */
+inline void *_duzavo_drvenv_proc(dm_drvenv_t *de, int fn) {
+  if (fn < 1 || fn >= DM_FN_COUNT || de == nullptr) return nullptr;
+  void *p = de->dllproc_tab[fn].load(std::memory_order_acquire);
+  if (p == nullptr) return _duzavo_drvenv_proc_slow(de, fn);
+  return reinterpret_cast<uintptr_t>(p) == kDmProcMissing ? nullptr : p;
+}
+
+/* The same through the connection's per-driver environment. */
+inline void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn) {
+  return hdbc != nullptr ? _duzavo_drvenv_proc(hdbc->drvenv, fn) : nullptr;
 }
 
 /*
