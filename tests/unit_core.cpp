@@ -261,6 +261,26 @@ TEST(Registry, CheckNeedsTypeAndConnection) {
   DM_UNLOCK();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A freed cell keeps its memory, but AddressSanitizer still reports a
+// record used after its handle was freed: everything but the busy word and
+// the free-list link is poisoned.
+TEST(Registry, FreedCellIsPoisonedUnderAddressSanitizer) {
+  DM_LOCK();
+  dm_hstmt_t *stmt = dm_handle_new<dm_hstmt_t>();
+  stmt->state = STMT_FETCHED;
+  dm_handle_delete(stmt);
+  DM_UNLOCK();
+  EXPECT_EQ(DM_BUSY_FREE, stmt->busy.load());
+  EXPECT_DEATH({ volatile int32_t s = stmt->state; (void)s; }, "use-after-poison");
+  DM_LOCK();
+  EXPECT_EQ(stmt, dm_handle_new<dm_hstmt_t>());
+  EXPECT_EQ(STMT_ALLOCATED, (int)stmt->state);
+  dm_handle_delete(stmt);
+  DM_UNLOCK();
+}
+#endif
+
 // The busy word: one claim at a time; a free cell is never claimed; the
 // slow road under the lock answers freed, claimed after all, or busy with
 // S1010 on top of the handle's records.

@@ -15,6 +15,7 @@
  * small: one slot per 64 KiB of records).
  */
 #include <sched.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -22,6 +23,17 @@
 #include <new>
 
 #include "vuri.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VURI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VURI_ASAN 1
+#endif
+#endif
+#ifdef VURI_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 pthread_mutex_t duzavo_global_lock = PTHREAD_MUTEX_INITIALIZER;
 int _duzavo_initialized = 0;
@@ -96,6 +108,34 @@ cell_kind kinds[5] = {
 static_assert(alignof(dm_hstmt_t) <= 64 && alignof(dm_hdbc_t) <= 64,
               "records fit their cells' alignment");
 
+/*
+ * Under AddressSanitizer a free cell is poisoned but for its busy word and
+ * free-list link (the only fields read while it holds no record), so that
+ * a record used after its handle was freed is reported as it would be had
+ * its memory been given back.
+ */
+static_assert(offsetof(dm_handle_t, busy) % 8 == 0 &&
+                  offsetof(dm_handle_t, cell_next) ==
+                      offsetof(dm_handle_t, busy) + 8,
+              "the fields a free cell keeps lie side by side");
+void poison_cell(dm_handle_t *h, size_t size, bool on) {
+#ifdef VURI_ASAN
+  char *cell = reinterpret_cast<char *>(h);
+  size_t keep = offsetof(dm_handle_t, busy);
+  size_t after = offsetof(dm_handle_t, cell_next) + sizeof(h->cell_next);
+  if (on) {
+    ASAN_POISON_MEMORY_REGION(cell, keep);
+    ASAN_POISON_MEMORY_REGION(cell + after, size - after);
+  } else {
+    ASAN_UNPOISON_MEMORY_REGION(cell, size);
+  }
+#else
+  (void)h;
+  (void)size;
+  (void)on;
+#endif
+}
+
 /* Puts a chunk number into a table that has room. */
 void put_slot(dm_chunk_slot *slots, uintptr_t mask, uintptr_t chunk,
               uint32_t info) {
@@ -156,6 +196,7 @@ int grow_kind(int type) {
     dm_handle_t *h = k.construct(mem + off - cell);
     h->cell_next = k.free_list;
     k.free_list = h;
+    poison_cell(h, cell, true);
   }
   return 0;
 }
@@ -171,6 +212,7 @@ dm_handle_t *_duzavo_cell_take(int type) {
   dm_handle_t *h = k.free_list;
   k.free_list = h->cell_next;
   h->cell_next = nullptr;
+  poison_cell(h, size_t{1} << k.shift, false);
   return h;
 }
 
@@ -179,6 +221,7 @@ void _duzavo_cell_give(dm_handle_t *h) {
   if (type == 0) return;
   h->cell_next = kinds[type].free_list;
   kinds[type].free_list = h;
+  poison_cell(h, size_t{1} << kinds[type].shift, true);
 }
 
 int _duzavo_handle_register(void *h, int type) {
