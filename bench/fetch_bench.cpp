@@ -34,11 +34,18 @@
 // compares how the throughput grows with the thread count through the
 // driver manager and directly.
 //
-//   fetch_bench [rows [rounds [threads-max]]]
+//   fetch_bench [rows [rounds [threads-max [case]]]]
+//
+// (case: run only the cases whose names hold this text, e.g. "getdata"; a
+// threads-max of 0 leaves the second table out).
 //
 // The driver comes from VURI_BENCH_SQLITE_DRIVER, or from
 // ../third_party/lib/libsqlite3odbc.so beside this program's folder
-// (scripts/fetch-drivers <build>/third_party).  The databases are made in
+// (scripts/fetch-drivers <build>/third_party).  With VURI_BENCH_DRIVER=mem
+// the in-memory driver of memdrv.cpp (libmemdrv.so beside this program, or
+// VURI_BENCH_MEM_DRIVER) takes its place: its calls cost a few
+// nanoseconds and it shares nothing between connections, which shows the
+// driver manager's own cost and scaling without a real driver's.  The databases are made in
 // a temporary folder, which is removed at the end.  VURI_BENCH_CONNSTR
 // adds keys to every connect string (StepAPI=1 makes the driver step
 // through the result at each fetch instead of reading it at the query).
@@ -67,6 +74,9 @@ namespace {
 long g_rows = 1000000;
 int g_rounds = 7;
 int g_max_threads = 16;
+const char *g_only = nullptr;
+
+bool Wanted(const char *name) { return g_only == nullptr || strstr(name, g_only) != nullptr; }
 
 const char kSelect[] = "SELECT id, name FROM t";
 const SQLWCHAR kSelectW[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', 'i', 'd', ',', ' ', 'n',
@@ -92,15 +102,22 @@ struct Api {
   SQLHENV env = nullptr;
 };
 
+// Which driver: the real SQLite driver, or the in-memory one of memdrv.cpp.
+bool MemDriver() {
+  const char *d = getenv("VURI_BENCH_DRIVER");
+  return d != nullptr && strcmp(d, "mem") == 0;
+}
+
 std::string DriverPath() {
-  const char *env = getenv("VURI_BENCH_SQLITE_DRIVER");
+  const char *env = getenv(MemDriver() ? "VURI_BENCH_MEM_DRIVER" : "VURI_BENCH_SQLITE_DRIVER");
   if (env != nullptr) return env;
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return "libsqlite3odbc.so";
   exe[n] = 0;
-  std::string s(exe);
-  return s.substr(0, s.rfind('/')) + "/../third_party/lib/libsqlite3odbc.so";
+  std::string dir(exe);
+  dir = dir.substr(0, dir.rfind('/'));
+  return MemDriver() ? dir + "/libmemdrv.so" : dir + "/../third_party/lib/libsqlite3odbc.so";
 }
 
 void Write(const std::string &path, const std::string &text) {
@@ -269,7 +286,7 @@ World *Setup() {
   w->dir = tmpl;
   std::string driver = DriverPath();
   Write(w->dir + "/odbc.ini", "");
-  Write(w->dir + "/odbcinst.ini", "[SQLite3]\nDriver = " + driver + "\n");
+  Write(w->dir + "/odbcinst.ini", std::string(MemDriver() ? "[Mem]" : "[SQLite3]") + "\nDriver = " + driver + "\n");
   setenv("HOME", w->dir.c_str(), 1);
   setenv("ODBCINI", (w->dir + "/odbc.ini").c_str(), 1);
   setenv("SYSODBCINI", (w->dir + "/none.ini").c_str(), 1);
@@ -305,6 +322,10 @@ World *Setup() {
     Check(a->set_env_attr(a->env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0), "SQLSetEnvAttr");
   }
 
+  if (MemDriver()) {
+    for (int i = 0; i < g_max_threads; i++) w->dbs.push_back("memory");
+    return w;
+  }
   // The rows, made once through the driver itself, then copied.
   std::string first = w->dir + "/rows0.db";
   {
@@ -335,8 +356,10 @@ std::string ConnStr(const World &w, const Api &a, int i) {
   // The driver manager loads the driver by name; the driver takes the
   // database from the string either way.
   const char *extra = getenv("VURI_BENCH_CONNSTR");
-  return std::string(&a == &w.dm ? "DRIVER={SQLite3};" : "") + "Database=" + w.dbs[i] +
-         (extra != nullptr ? std::string(";") + extra : std::string());
+  std::string tail = extra != nullptr ? std::string(";") + extra : std::string();
+  if (MemDriver())
+    return std::string(&a == &w.dm ? "DRIVER={Mem};" : "") + "Rows=" + std::to_string(g_rows) + tail;
+  return std::string(&a == &w.dm ? "DRIVER={SQLite3};" : "") + "Database=" + w.dbs[i] + tail;
 }
 
 // ------------------------------------------------------------------------
@@ -357,6 +380,7 @@ void OneThreadTable(World *w) {
   printf("%-15s | %9s %9s %7s %8s | %9s %9s %7s | %s\n", "case", "direct", "dm", "ratio", "added",
          "direct+q", "dm+q", "ratio", "dm allocs/row");
   for (const Case &k : kCases) {
+    if (!Wanted(k.name)) continue;
     Best best[2];
     Conn *conns[2] = {&direct, &dm};
     for (int r = 0; r < g_rounds; r++) {
@@ -447,6 +471,7 @@ void ScalingTable(World *w) {
   for (int t : counts) printf(" | %2d: %5s %5s %5s %5s", t, "dir", "dm", "ratio", "thr");
   printf("\n");
   for (const Case &k : kCases) {
+    if (!Wanted(k.name)) continue;
     printf("%-15s", k.name);
     double base[2] = {0, 0};
     for (int t : counts) {
@@ -485,15 +510,16 @@ int main(int argc, char **argv) {
   if (argc > 1) g_rows = atol(argv[1]);
   if (argc > 2) g_rounds = atoi(argv[2]);
   if (argc > 3) g_max_threads = atoi(argv[3]);
-  if (g_rows <= 0 || g_rounds <= 0 || g_max_threads <= 0) {
-    fprintf(stderr, "usage: %s [rows [rounds [threads-max]]]\n", argv[0]);
+  if (argc > 4) g_only = argv[4];
+  if (g_rows <= 0 || g_rounds <= 0 || g_max_threads < 0) {
+    fprintf(stderr, "usage: %s [rows [rounds [threads-max [case]]]]\n", argv[0]);
     return 2;
   }
   // A process with threads, as every server is.
   std::thread([] {}).join();
   World *w = Setup();
   OneThreadTable(w);
-  ScalingTable(w);
+  if (g_max_threads > 0) ScalingTable(w);
   std::string cmd = "rm -rf '" + w->dir + "'";
   if (system(cmd.c_str()) != 0) return 1;
   return 0;
