@@ -49,8 +49,20 @@ struct Stmt {
   char desc[4];  // stand-ins for the four implicit descriptors
 };
 
-// The name of row i ("name number <i + 1>"); its length.
-int Name(long i, char *out, size_t size) { return snprintf(out, size, "name number %ld", i + 1); }
+// The name of row i ("name number <i + 1>") into out (32 bytes at least);
+// its length.  Written by hand: a printf would cost more than everything
+// else a call does.
+int Name(long i, char *out) {
+  static const char kPrefix[] = "name number ";
+  memcpy(out, kPrefix, sizeof kPrefix - 1);
+  char digits[24];
+  int n = 0;
+  for (unsigned long v = (unsigned long)i + 1; v != 0; v /= 10) digits[n++] = (char)('0' + v % 10);
+  int len = (int)sizeof kPrefix - 1;
+  while (n > 0) out[len++] = digits[--n];
+  out[len] = 0;
+  return len;
+}
 
 // One value of row i, column c, in the C type: SQL_SUCCESS or
 // SQL_SUCCESS_WITH_INFO when text was cut.
@@ -61,8 +73,8 @@ SQLRETURN Put(long i, SQLUSMALLINT c, SQLSMALLINT ctype, SQLPOINTER buf, SQLLEN 
     if (ind != nullptr) *ind = sizeof(SQLINTEGER);
     return SQL_SUCCESS;
   }
-  char name[32];
-  int n = Name(i, name, sizeof name);
+  char name[48];
+  int n = Name(i, name);
   if (ctype == SQL_C_CHAR) {
     if (ind != nullptr) *ind = n;
     if (buflen <= 0) return SQL_SUCCESS_WITH_INFO;

@@ -725,14 +725,6 @@ inline void dm_release(dm_handle_t *h) {
   h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
 }
 
-/* True while a call is inside h or the driver manager holds it, or a pin
- * (SQLCancel, a descriptor being stored) is on it.  Lock held. */
-template <class H>
-inline bool dm_handle_in_call(const H *h) {
-  return h->busy.load(std::memory_order_acquire) == DM_BUSY_CALL ||
-         h->unlocked_calls != 0;
-}
-
 /* ------------------------------------------------------------------------
  * Posting and clearing diagnostics on a handle.
  * --------------------------------------------------------------------- */
