@@ -77,7 +77,7 @@ const dm_chunk_table initial_table = {0, initial_slots, nullptr};
 size_t chunks_used = 0;
 
 /* Cells by type: the log2 of the cell size, the free list, and the
- * constructor that makes a cell's record once, when its chunk is made. */
+ * constructor that makes a cell's first record, when its chunk is made. */
 struct cell_kind {
   unsigned shift;
   dm_handle_t *free_list;
@@ -86,9 +86,7 @@ struct cell_kind {
 
 template <class H>
 dm_handle_t *construct_cell(void *p) {
-  H *h = new (p) H;
-  h->busy.store(DM_BUSY_FREE, std::memory_order_relaxed);
-  return h;
+  return new (p) H; /* free: dm_busy_word */
 }
 
 template <class H>

@@ -55,6 +55,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include <sql.h>
@@ -253,15 +254,29 @@ struct dm_relaxed {
 enum : int32_t { DM_BUSY_FREE = -1, DM_BUSY_IDLE = 0, DM_BUSY_CALL = 1 };
 
 /*
+ * The busy word itself.  Its constructor stores DM_BUSY_FREE with an
+ * atomic store (the base's default construction writes nothing), so that
+ * a record made again in a cell never writes its busy word but atomically:
+ * a thread holding a stale handle may try to claim that word at the same
+ * moment, and must find it free.  A record made with new (a pool entry)
+ * starts free too; only the registry makes a handle idle.
+ */
+struct dm_busy_word : std::atomic<int32_t> {
+  dm_busy_word() noexcept { store(DM_BUSY_FREE, std::memory_order_relaxed); }
+  dm_busy_word(const dm_busy_word &) = delete;
+  using std::atomic<int32_t>::operator=;
+};
+
+/*
  * The head shared by the four handle records.  The first three fields are
  * the type tag, the diagnostic records and the last return code.
  *
  * Records live in cells that are never given back to the allocator (see
  * the registry below): a thread that found a handle in the registry may
  * touch its busy word even when another thread frees the handle at that
- * moment.  So the busy word and the diagnostic guard belong to the cell:
- * the assignment that resets a record for its next use (*h = T()) copies
- * every other field and leaves those two alone.
+ * moment.  A freed record is destroyed and made again in its cell, which
+ * writes its busy word only atomically (dm_busy_word); no other field of a
+ * free cell is read.
  */
 struct dm_handle_t {
   /* SQL_HANDLE_ENV, _DBC, _STMT or _DESC; 0 once destroyed. */
@@ -286,9 +301,8 @@ struct dm_handle_t {
    * and free it under duzavo_global_lock; an entry that clears the
    * handle's records without that lock takes it to free this. */
   std::atomic<dm_drvrec_t *> drvrec{nullptr};
-  /* The busy word: DM_BUSY_FREE, _IDLE or _CALL (above).  A record made
-   * outside the registry's cells (a pool entry) starts idle. */
-  std::atomic<int32_t> busy{DM_BUSY_IDLE};
+  /* The busy word: DM_BUSY_FREE, _IDLE or _CALL (above). */
+  dm_busy_word busy;
   /* Next free cell of the same type (registry, under the lock). */
   dm_handle_t *cell_next = nullptr;
   /* The diagnostic guard: held around every change and read of herr. */
@@ -296,19 +310,7 @@ struct dm_handle_t {
 
   dm_handle_t() = default;
   dm_handle_t(const dm_handle_t &) = delete;
-  /* Copies the record's fields, not the cell's (busy word, free-list
-   * link, diagnostic guard). */
-  dm_handle_t &operator=(const dm_handle_t &o) noexcept {
-    type = o.type;
-    herr.store(o.herr.load(std::memory_order_relaxed),
-               std::memory_order_relaxed);
-    rc = o.rc;
-    err_rec = o.err_rec;
-    unlocked_calls = o.unlocked_calls;
-    drvrec.store(o.drvrec.load(std::memory_order_relaxed),
-                 std::memory_order_relaxed);
-    return *this;
-  }
+  dm_handle_t &operator=(const dm_handle_t &) = delete;
 };
 
 /* Application environment (SQLHENV). */
@@ -665,9 +667,10 @@ inline H *dm_handle_new() {
   return static_cast<H *>(_duzavo_cell_take(H::kTag));
 }
 
-/* Gives a record back (lock held): a cell is reset to the record's initial
- * state, so that nothing it pointed to stays reachable, and goes back to
- * its free list; a record made with new (a pool entry) is deleted. */
+/* Gives a record back (lock held): in a cell the record is destroyed and
+ * made again in its initial state (free), so that nothing it held stays,
+ * and the cell goes back to its free list; a record made with new (a pool
+ * entry) is deleted. */
 template <class H>
 inline void dm_handle_delete(H *h) {
   if (h == nullptr) return;
@@ -675,8 +678,9 @@ inline void dm_handle_delete(H *h) {
     delete h;
     return;
   }
-  *h = H();
   h->busy.store(DM_BUSY_FREE, std::memory_order_release);
+  h->~H();
+  new (h) H;
   _duzavo_cell_give(h);
 }
 
