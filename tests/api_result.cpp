@@ -382,7 +382,8 @@ TEST_F(ResultTest, BindColTypesAndLengths) {
       {"narrow3", 1, SQL_C_CHAR, -1, SQL_ERROR, "S1090", -99, 0},
       {"narrow3", 1, SQL_C_DATE, 0, SQL_SUCCESS, "", SQL_C_TYPE_DATE, 0},
       {"narrow2", 1, SQL_C_TYPE_TIMESTAMP, 0, SQL_SUCCESS, "", SQL_C_TIMESTAMP, 0},
-      {"narrow3", 1, SQL_C_WCHAR, 40, SQL_SUCCESS, "", SQL_C_CHAR, 10},
+      // The driver's rows lie where the caller's do: its whole length.
+      {"narrow3", 1, SQL_C_WCHAR, 40, SQL_SUCCESS, "", SQL_C_CHAR, 40},
       {"narrow3", 0, SQL_C_WCHAR, 40, SQL_SUCCESS, "", SQL_C_WCHAR, 40},
       {"unicode3", 1, SQL_C_WCHAR, 40, SQL_SUCCESS, "", SQL_C_WCHAR, 40},
       {"narrow3", 1, SQL_C_SBIGINT, 0, SQL_SUCCESS, "", SQL_C_SBIGINT, 0},

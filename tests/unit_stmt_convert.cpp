@@ -134,7 +134,7 @@ TEST(StmtBindings, WidenColumnWiseRowsFetched) {
   st->rowset_size = 4;
 
   dm_stmt_set_fetched(st.get(), 3, nullptr);
-  _duzavo_ConvBindData(st.get());
+  _duzavo_ConvBindData(st.get(), SQL_SUCCESS);
   EXPECT_EQ("hello", WideAt(buf.get()));
   EXPECT_EQ("goodbye", WideAt(buf.get() + 40));
   EXPECT_EQ(20, ind[0]);
@@ -145,7 +145,7 @@ TEST(StmtBindings, WidenColumnWiseRowsFetched) {
 
   // A second widening without a fetch changes nothing.
   std::string before(buf.get(), 160);
-  _duzavo_ConvBindData(st.get());
+  _duzavo_ConvBindData(st.get(), SQL_SUCCESS);
   EXPECT_EQ(before, std::string(buf.get(), 160));
   EXPECT_EQ(20, ind[0]);
 }
@@ -168,10 +168,10 @@ TEST(StmtBindings, WidenRowWiseAndStatusAndCodes) {
   dm_bind_t col{nullptr, 2, SQL_C_WCHAR, rows[0].value, 48, &rows[0].ind, 12};
   ASSERT_EQ(0, _duzavo_BindColumn(st.get(), &col));
   st->bind_type = sizeof(Row);
-  const SQLUSMALLINT status[] = {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS_WITH_INFO, SQL_ROW_SUCCESS,
+  SQLUSMALLINT status[] = {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS_WITH_INFO, SQL_ROW_SUCCESS,
                                  SQL_ROW_NOROW};
   dm_stmt_set_fetched(st.get(), 4, status);
-  _duzavo_ConvBindData(st.get());
+  _duzavo_ConvBindData(st.get(), SQL_SUCCESS);
   EXPECT_EQ("one", WideAt(rows[0].value));
   EXPECT_EQ(12, rows[0].ind);
   EXPECT_EQ("two", WideAt(rows[1].value));

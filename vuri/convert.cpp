@@ -10,13 +10,14 @@
  * called again with the same text allocates nothing.
  *
  * Wide bindings: a column the application binds as SQL_C_WCHAR on a
- * narrow driver is bound at the driver as SQL_C_CHAR on the same buffer,
- * with a smaller buffer length, and the narrow text the driver writes is
- * widened in place after each fetch.  For a column-wise array the driver
- * lays its rows out at the length it was given while the application
- * expects them at its own length, so the rows are read at the driver's
- * stride and written at the application's, from the last row down: a
- * widened row never lands on a narrow row not yet read.
+ * narrow driver is bound at the driver as SQL_C_CHAR on the same buffer
+ * and the narrow text the driver writes is widened in place after each
+ * fetch, cut at a whole character where the application's buffer cannot
+ * hold it all.  Where the driver lays its rows out at another length than
+ * the application's (a binding recorded with a smaller driver length),
+ * the rows are read at the driver's stride and written at the
+ * application's, from the last row down: a widened row never lands on a
+ * narrow row not yet read.
  */
 #include <stdint.h>
 #include <stdlib.h>
@@ -244,35 +245,39 @@ size_t _duzavo_widen(const char *src, size_t n, SQLWCHAR *dst,
   return head + tail_chars;
 }
 
-void _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
-                          SQLLEN dst_bytes, SQLLEN *ind) {
-  if (src == nullptr || dst == nullptr) return;
-  if (ind != nullptr && *ind == SQL_NULL_DATA) return;
+int _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
+                         SQLLEN dst_bytes, SQLLEN *ind) {
+  if (src == nullptr || dst == nullptr) return 0;
+  if (ind != nullptr && *ind == SQL_NULL_DATA) return 0;
   const char *in = static_cast<const char *>(src);
   size_t avail = src_max > 0 ? (size_t)src_max : 0;
   size_t room = dst_bytes > 0 ? (size_t)dst_bytes / sizeof(SQLWCHAR) : 0;
   size_t nlen = strnlen(in, avail);
-  /* A whole narrow value (the driver's length is within its room) is
-   * reported by the wide length of all it holds, whether or not the room
-   * takes it all: counted first when it may not, since the widening
-   * overwrites what it has read.  A value the driver cut (its length is
-   * beyond the narrow room, and nothing fits in a room of none) can only
-   * be estimated, at four bytes a byte. */
-  bool whole = ind != nullptr && *ind >= 0 && (size_t)*ind < avail;
-  size_t total = whole && nlen + 1 > room ? _duzavo_narrow_chars(in, nlen, nullptr)
-                                          : 0;
+  /* A whole narrow value (the driver's length is within its room; without
+   * an indicator, a terminated one) is reported by the wide length of all
+   * it holds, whether or not the room takes it all: counted first when it
+   * may not, since the widening overwrites what it has read.  A value the
+   * driver cut (its length is beyond the narrow room, and nothing fits in
+   * a room of none) can only be estimated, at four bytes a byte. */
+  bool whole = ind != nullptr ? *ind >= 0 && (size_t)*ind < avail
+                              : nlen < avail;
+  size_t total = nlen + 1 > room ? _duzavo_narrow_chars(in, nlen, nullptr)
+                                 : 0;
   size_t chars = 0;
   if (room > 0) {
     SQLWCHAR *out = static_cast<SQLWCHAR *>(dst);
     chars = _duzavo_widen(in, nlen, out, room - 1, nullptr);
     out[chars] = 0;
   }
-  if (ind == nullptr || *ind < 0) return;
-  if (whole)
-    *ind = (SQLLEN)((total > chars ? total : chars) * sizeof(SQLWCHAR));
-  else
-    *ind = *ind * (SQLLEN)sizeof(SQLWCHAR);
+  if (ind != nullptr && *ind >= 0) {
+    if (whole)
+      *ind = (SQLLEN)((total > chars ? total : chars) * sizeof(SQLWCHAR));
+    else
+      *ind = *ind * (SQLLEN)sizeof(SQLWCHAR);
+  }
+  return whole && chars < total ? 1 : 0;
 }
+
 /* True when the row status of a fetched row says the driver wrote no data
  * for it. */
 static bool row_without_data(SQLUSMALLINT status) {
@@ -280,12 +285,14 @@ static bool row_without_data(SQLUSMALLINT status) {
          status == SQL_ROW_DELETED;
 }
 
-void _duzavo_ConvBindData(dm_hstmt_t *stmt) {
-  SQLULEN rows = stmt->conv_rows;
-  const SQLUSMALLINT *status = stmt->conv_status;
+SQLRETURN _duzavo_ConvBindData(dm_hstmt_t *stmt, SQLRETURN rc) {
+  SQLULEN first = stmt->conv_first, rows = stmt->conv_rows;
+  SQLUSMALLINT *status = stmt->conv_status;
   stmt->conv_rows = 0;
+  stmt->conv_first = 0;
   stmt->conv_status = nullptr;
-  if (rows == 0) return;
+  if (rows == 0) return rc;
+  bool cut = false;
   SQLULEN bind_type = stmt->bind_type;
   /* The bind offset moves every bound address, the buffers' and the
    * indicators' alike: bound addresses may be mere offsets from it. */
@@ -304,16 +311,26 @@ void _duzavo_ConvBindData(dm_hstmt_t *stmt) {
     SQLLEN wide_stride = bind_type != 0 ? (SQLLEN)bind_type : b->buflen;
     SQLLEN ind_stride =
         bind_type != 0 ? (SQLLEN)bind_type : (SQLLEN)sizeof(SQLLEN);
-    for (SQLULEN i = rows; i-- > 0;) {
+    for (SQLULEN i = first + rows; i-- > first;) {
       if (status != nullptr && row_without_data(status[i])) continue;
       SQLLEN *ind = ind_base != nullptr
                         ? reinterpret_cast<SQLLEN *>(ind_base +
                                                      (SQLLEN)i * ind_stride)
                         : nullptr;
-      _duzavo_bindConv_A2W(base + (SQLLEN)i * narrow_stride, b->drv_buflen,
-                           base + (SQLLEN)i * wide_stride, b->buflen, ind);
+      if (!_duzavo_bindConv_A2W(base + (SQLLEN)i * narrow_stride,
+                                b->drv_buflen, base + (SQLLEN)i * wide_stride,
+                                b->buflen, ind))
+        continue;
+      /* Cut to fit the application's buffer: the row and the fetch say
+       * so, as a driver's cut would. */
+      cut = true;
+      if (status != nullptr && status[i] == SQL_ROW_SUCCESS)
+        status[i] = SQL_ROW_SUCCESS_WITH_INFO;
     }
   }
+  if (!cut) return rc;
+  PUSHSQLERR(stmt, en_01004);
+  return SQL_SUCCESS_WITH_INFO;
 }
 
 /* ------------------------------------------------------------------------

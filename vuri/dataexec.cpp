@@ -20,7 +20,8 @@
  * Whenever an SQLExecute or SQLExecDirect sequence ends, the bound wide
  * parameters that were narrowed for a narrow driver get their caller's
  * values back (and outputs are widened after a good end), as after an
- * execution that asked for no data (execute.cpp).
+ * execution that asked for no data (execute.cpp); an SQLSetPos sequence
+ * gives back the narrowed values of wide bound columns (fetch.cpp).
  *
  * Data sent with SQLPutData passes to the driver as the application gave
  * it, except where the driver was told the value is narrow text while the
@@ -54,6 +55,8 @@ typedef SQLRETURN SQL_API describeparam_fn(SQLHSTMT, SQLUSMALLINT,
 static void end_params(dm_hstmt_t *stmt, SQLRETURN rc) {
   if (stmt->need_on == DM_FN_SQLExecute || stmt->need_on == DM_FN_SQLExecDirect)
     _SQLExecute_ConvParams(stmt, 1, rc);
+  else if (stmt->need_on == DM_FN_SQLSetPos)
+    _duzavo_BoundRowsBack(stmt);
   stmt->put_narrow = 0;
 }
 

@@ -298,7 +298,7 @@ inline SQLRETURN run_lock_free(Body &body, After &after, A... args) {
       }
       rc = call_body<H>(body, h, 0);
       if constexpr (kIsStmt<H> && (F & DM_CONVBIND) != 0) {
-        if (SQL_SUCCEEDED(rc)) _duzavo_ConvBindData(h);
+        if (SQL_SUCCEEDED(rc) && h->st_pbinding) rc = _duzavo_ConvBindData(h, rc);
       }
       constexpr bool kAfter = !std::is_same_v<std::decay_t<After>, no_after>;
       if (!kAfter && !dm_trace_on()) {
@@ -397,7 +397,7 @@ inline SQLRETURN dm_run_after(Body &&body, After &&after, A... args) {
       }
       rc = dm_detail::call_body<H>(body, h, busy_seen);
       if constexpr (dm_detail::kIsStmt<H> && (F & DM_CONVBIND) != 0) {
-        if (SQL_SUCCEEDED(rc)) _duzavo_ConvBindData(h);
+        if (SQL_SUCCEEDED(rc) && h->st_pbinding) rc = _duzavo_ConvBindData(h, rc);
       }
       if constexpr ((F & DM_RELEASED) != 0) {
         DM_LOCK();

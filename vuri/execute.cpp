@@ -161,11 +161,32 @@ static bool converts(SQLLEN v) { return v >= 0 || v == SQL_NTS; }
  * would not fit the room the driver has, and the indicator becomes its
  * length in bytes.  What is overwritten is saved first.
  */
+static void narrow_value(int rec, const row_place &at, SQLLEN elem,
+                         size_t room, dm_param_save *save);
+
 static void narrow_row(dm_hstmt_t *stmt, int rec, const dm_param_t *p,
                        SQLULEN row, SQLULEN rows, dm_param_save *save) {
   row_place at = locate(stmt, p, row);
   if (at.ind == nullptr || !converts(*at.ind)) return;
   SQLLEN elem = GetElementSize(p);
+  /* The room: a single value may use its whole element (the narrow form
+   * is never longer than the wide form); rows of an array only the
+   * driver's element. */
+  size_t room = 0;
+  if (rows > 1 && stmt->param_bind_type == 0)
+    room = (size_t)driver_element(p);
+  else if (elem > 0)
+    room = (size_t)elem;
+  narrow_value(rec, at, elem, room, save);
+}
+
+/*
+ * The narrowing itself: the wide text at at.wide (of at most elem bytes,
+ * its length in the indicator or terminated) becomes narrow text at
+ * at.narrow in a room of room bytes (0: as much as the text takes).
+ */
+static void narrow_value(int rec, const row_place &at, SQLLEN elem,
+                         size_t room, dm_param_save *save) {
   const SQLWCHAR *src = reinterpret_cast<const SQLWCHAR *>(at.wide);
   size_t max_chars = elem > 0 ? (size_t)elem / sizeof(SQLWCHAR) : (size_t)-1;
   size_t chars = 0;
@@ -175,14 +196,7 @@ static void narrow_row(dm_hstmt_t *stmt, int rec, const dm_param_t *p,
     chars = (size_t)*at.ind / sizeof(SQLWCHAR);
     if (chars > max_chars) chars = max_chars;
   }
-  /* The room: a single value may use its whole element (the narrow form
-   * is never longer than the wide form); rows of an array only the
-   * driver's element. */
-  size_t room;
-  if (rows > 1 && stmt->param_bind_type == 0)
-    room = (size_t)driver_element(p);
-  else
-    room = elem > 0 ? (size_t)elem : (chars + 1) * sizeof(SQLWCHAR);
+  if (room == 0) room = (chars + 1) * sizeof(SQLWCHAR);
 
   /* First pass: the bytes that fit, with room for the terminator that a
    * terminated value needs (a value with a length has none to spare). */
@@ -233,6 +247,22 @@ static void narrow_row(dm_hstmt_t *stmt, int rec, const dm_param_t *p,
   }
   if (pos < span) at.narrow[pos] = '\0';
   if (*at.ind != SQL_NTS) *at.ind = (SQLLEN)pos;
+}
+
+int _duzavo_narrow_in_place(dm_hstmt_t *stmt, int tag, char *value,
+                            SQLLEN elem, SQLLEN *ind) {
+  if (ind == nullptr || !converts(*ind)) return 0;
+  if (stmt->param_save == nullptr) {
+    stmt->param_save = new (std::nothrow) dm_param_save;
+    if (stmt->param_save == nullptr) return -1;
+  }
+  row_place at{ind, value, value};
+  narrow_value(tag, at, elem, elem > 0 ? (size_t)elem : 0, stmt->param_save);
+  return 0;
+}
+
+void _duzavo_restore_tagged(dm_hstmt_t *stmt, int tag) {
+  if (stmt->param_save != nullptr) restore_saved(stmt->param_save, tag);
 }
 
 /* Widens one row of output (_Conv_A2W) from the driver's place to the

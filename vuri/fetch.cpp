@@ -105,7 +105,7 @@ static SQLULEN rowset_rows(const dm_hstmt_t *stmt) {
 /* Records the rows a fetch wrote: the count the driver reported, never
  * more than the rows the called function may fetch. */
 static void note_fetched(dm_hstmt_t *stmt, SQLULEN fetched, SQLULEN max,
-                         const SQLUSMALLINT *status) {
+                         SQLUSMALLINT *status) {
   dm_stmt_set_fetched(stmt, fetched < max ? fetched : max, status);
 }
 
@@ -169,6 +169,56 @@ static SQLULEN *rows_fetched_target(dm_hstmt_t *stmt, SQLULEN *given) {
   return p;
 }
 
+/* ------------------------------------------------------------------------
+ * Positioned changes with wide bindings on a narrow driver.
+ *
+ * SQLSetPos with SQL_UPDATE or SQL_ADD and SQLBulkOperations with SQL_ADD
+ * or SQL_UPDATE_BY_BOOKMARK make the driver read the bound buffers, which
+ * it was told hold narrow text, while the application holds wide text in
+ * them.  The driver has each such column at the application's whole
+ * buffer length (result.cpp), so its rows lie where the application's do:
+ * for the call the values of the rows concerned are narrowed in place,
+ * each within its own element, and afterwards the application gets its
+ * values back.  A call that asks for data at execution keeps them so
+ * until its sequence ends (dataexec.cpp); SQLCancel gives them back.
+ * --------------------------------------------------------------------- */
+
+/* The tag of the narrowed bound values among the values kept aside. */
+static const int kBoundTag = 0x10000;
+
+void _duzavo_BoundRowsBack(dm_hstmt_t *stmt) {
+  _duzavo_restore_tagged(stmt, kBoundTag);
+}
+
+/* Narrows the wide bound values of rows first to first + rows - 1 for the
+ * driver. */
+static void narrow_bound_rows(dm_hstmt_t *stmt, SQLULEN first,
+                              SQLULEN rows) {
+  if (stmt->st_pbinding == nullptr) return;
+  dm_stmt_layout(stmt);
+  SQLULEN bind_type = stmt->bind_type;
+  SQLLEN offset =
+      stmt->row_bind_offset_ptr != nullptr ? *stmt->row_bind_offset_ptr : 0;
+  for (dm_bind_t *b = stmt->st_pbinding; b != nullptr; b = b->next) {
+    if (b->buffer == nullptr || b->ind == nullptr) continue;
+    SQLLEN stride = bind_type != 0 ? (SQLLEN)bind_type : b->drv_buflen;
+    SQLLEN ind_stride =
+        bind_type != 0 ? (SQLLEN)bind_type : (SQLLEN)sizeof(SQLLEN);
+    for (SQLULEN i = first; i < first + rows; i++) {
+      char *value =
+          static_cast<char *>(b->buffer) + offset + (SQLLEN)i * stride;
+      SQLLEN *ind = reinterpret_cast<SQLLEN *>(
+          reinterpret_cast<char *>(b->ind) + offset + (SQLLEN)i * ind_stride);
+      _duzavo_narrow_in_place(stmt, kBoundTag, value, b->drv_buflen, ind);
+    }
+  }
+}
+
+/* Whether an operation makes the driver read the bound buffers. */
+static bool reads_bound_rows(SQLUSMALLINT op) {
+  return op == SQL_UPDATE || op == SQL_ADD;
+}
+
 /*
  * An ODBC 2 driver fetches SQL_ROWSET_SIZE rows in SQLExtendedFetch,
  * whatever function the application called: before the call the driver is
@@ -203,7 +253,10 @@ static SQLRETURN extended_fetch_call(dm_hstmt_t *stmt,
   rc = dm_stmt_call<extendedfetch_fn>(stmt, DM_FN_SQLExtendedFetch, type, row,
                                       fetched, status);
   if (!dm_stmt_complete(stmt, rule, rc)) return rc;
-  if (SQL_SUCCEEDED(rc)) note_fetched(stmt, *fetched, rows, status);
+  if (SQL_SUCCEEDED(rc)) {
+    note_fetched(stmt, *fetched, rows, status);
+    stmt->rowset_rows_cur = rows;
+  }
   if ((kXFetchStates & DM_ST(stmt->state)) &&
       (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)) {
     stmt->state = STMT_XFETCHED;
@@ -240,12 +293,15 @@ SQLRETURN SQLFetch_Internal(dm_hstmt_t *stmt) {
   if (!dm_stmt_complete(stmt, kFetchRule, rc)) return rc;
 
   if (SQL_SUCCEEDED(rc)) {
-    if (fetched != nullptr)
+    stmt->rowset_rows_cur = array_rows(stmt);
+    if (fetched != nullptr) {
       note_fetched(stmt, *fetched, array_rows(stmt), stmt->row_status_ptr);
-    else if (drv_ver == SQL_OV_ODBC2)
+    } else if (drv_ver == SQL_OV_ODBC2) {
       dm_stmt_set_fetched(stmt, 1, nullptr); /* ODBC 2: one row */
-    else
+      stmt->rowset_rows_cur = 1;
+    } else {
       v3_note_fetched(stmt);
+    }
   }
   if (stmt->state == STMT_CURSOR_OPEN || stmt->state == STMT_FETCHED) {
     if (SQL_SUCCEEDED(rc)) {
@@ -287,7 +343,10 @@ SQLRETURN SQLFetchScroll_Internal(dm_hstmt_t *stmt, SQLSMALLINT orientation,
     SQLRETURN rc = dm_stmt_invoke<fetchscroll_fn>(stmt, scroll, orientation,
                                                   offset);
     if (!dm_stmt_complete(stmt, kFetchScrollRule, rc)) return rc;
-    if (SQL_SUCCEEDED(rc)) v3_note_fetched(stmt);
+    if (SQL_SUCCEEDED(rc)) {
+      v3_note_fetched(stmt);
+      stmt->rowset_rows_cur = array_rows(stmt);
+    }
     if ((kXFetchStates & DM_ST(stmt->state)) &&
         (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)) {
       stmt->state = STMT_XFETCHED;
@@ -316,17 +375,41 @@ SQLRETURN SQLFetchScroll_Internal(dm_hstmt_t *stmt, SQLSMALLINT orientation,
  * SQLSetPos and SQLBulkOperations.
  * --------------------------------------------------------------------- */
 
-SQLRETURN _duzavo_SetPos(dm_hstmt_t *stmt, SQLSETPOSIROW row,
-                         SQLUSMALLINT op, SQLUSMALLINT lock) {
+/*
+ * SQLSetPos; row 0 stands for the rows rows of the rowset (those the
+ * fetch of the current rowset may fetch, or for the emulation of
+ * SQLBulkOperations those of the row array).
+ */
+static SQLRETURN set_pos(dm_hstmt_t *stmt, SQLSETPOSIROW row,
+                         SQLUSMALLINT op, SQLUSMALLINT lock, SQLULEN rows) {
   if (op > SQL_ADD || lock > SQL_LOCK_UNLOCK)
     return dm_stmt_error(stmt, en_S1009);
   if (dm_stmt_check(stmt, kSetPosRule) < 0) return SQL_ERROR;
+  dm_stmt_set_fetched(stmt, 0, nullptr);
   dm_stmt_gd_reset(stmt);
+  SQLULEN first = row == 0 ? 0 : (SQLULEN)row - 1;
+  SQLULEN count = row == 0 ? rows : 1;
+  /* Narrowed once, at the call that starts; a call completing its pending
+   * call finds the values narrowed still. */
+  if (reads_bound_rows(op) && stmt->asyn_on == 0)
+    narrow_bound_rows(stmt, first, count);
   SQLRETURN rc =
       dm_stmt_call<setpos_fn>(stmt, DM_FN_SQLSetPos, row, op, lock);
+  /* The driver has read the values, unless it still may. */
+  if (reads_bound_rows(op) && rc != SQL_STILL_EXECUTING && rc != SQL_NEED_DATA)
+    _duzavo_BoundRowsBack(stmt);
   if (!dm_stmt_complete(stmt, kSetPosRule, rc)) return rc;
   if (rc == SQL_NEED_DATA) dm_stmt_need_data(stmt, DM_FN_SQLSetPos);
+  /* A refresh fills the bound buffers again: they are widened as after a
+   * fetch. */
+  if (op == SQL_REFRESH && SQL_SUCCEEDED(rc))
+    dm_stmt_set_fetched(stmt, count, stmt->row_status_ptr, first);
   return rc;
+}
+
+SQLRETURN _duzavo_SetPos(dm_hstmt_t *stmt, SQLSETPOSIROW row,
+                         SQLUSMALLINT op, SQLUSMALLINT lock) {
+  return set_pos(stmt, row, op, lock, stmt->rowset_rows_cur);
 }
 
 SQLRETURN SQLBulkOperations_Internal(dm_hstmt_t *stmt, SQLSMALLINT op) {
@@ -337,14 +420,20 @@ SQLRETURN SQLBulkOperations_Internal(dm_hstmt_t *stmt, SQLSMALLINT op) {
   dm_stmt_gd_reset(stmt);
   void *proc = _duzavo_getproc(stmt->hdbc, DM_FN_SQLBulkOperations);
   if (proc != nullptr) {
+    bool narrow = op == SQL_ADD || op == SQL_UPDATE_BY_BOOKMARK;
+    if (narrow) narrow_bound_rows(stmt, 0, array_rows(stmt));
     if (op == SQL_FETCH_BY_BOOKMARK) v3_fetch_prepare(stmt);
     SQLRETURN rc = dm_stmt_invoke<bulkoperations_fn>(stmt, proc, op);
-    if (op == SQL_FETCH_BY_BOOKMARK && SQL_SUCCEEDED(rc))
+    /* No state holds such a call open: the values come back at once. */
+    if (narrow) _duzavo_BoundRowsBack(stmt);
+    if (op == SQL_FETCH_BY_BOOKMARK && SQL_SUCCEEDED(rc)) {
       v3_note_fetched(stmt);
+      stmt->rowset_rows_cur = array_rows(stmt);
+    }
     return rc;
   }
   if (op == SQL_ADD)
-    return _duzavo_SetPos(stmt, 0, SQL_ADD, SQL_LOCK_NO_CHANGE);
+    return set_pos(stmt, 0, SQL_ADD, SQL_LOCK_NO_CHANGE, array_rows(stmt));
   return dm_stmt_error(stmt, en_HYC00);
 }
 
@@ -421,7 +510,7 @@ DM_ENTRY(SQLFetchScroll, dm_hstmt_t, DM_RELEASED | DM_CONVBIND,
          (SQLHSTMT hstmt, SQLSMALLINT orientation, SQLLEN offset),
          (hstmt, orientation, offset))
 
-DM_ENTRY(SQLSetPos, dm_hstmt_t, DM_RELEASED, _duzavo_SetPos,
+DM_ENTRY(SQLSetPos, dm_hstmt_t, DM_RELEASED | DM_CONVBIND, _duzavo_SetPos,
          (SQLHSTMT hstmt, SQLSETPOSIROW row, SQLUSMALLINT op,
           SQLUSMALLINT lock),
          (hstmt, row, op, lock))

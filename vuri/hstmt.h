@@ -271,15 +271,18 @@ void _duzavo_RemoveBind(dm_hstmt_t *stmt);
 /*
  * Widens one fetched value: narrow text read from src (at most src_max
  * bytes, up to its terminator) becomes wide text at dst, which holds
- * dst_bytes; src and dst may be the same buffer.  The widened text is cut
- * at a whole character to fit, and terminated when there is room.  The
- * indicator: SQL_NULL_DATA leaves everything alone; a length of 0 or more
- * becomes the bytes of the wide text when the narrow text was whole, and
- * four times the narrow length when the driver cut it; SQL_NTS and other
- * negative codes stay as they are.
+ * dst_bytes; src and dst may be the same buffer, or dst may lie after
+ * src.  The widened text is cut at a whole character to fit, and
+ * terminated when there is room.  The indicator: SQL_NULL_DATA leaves
+ * everything alone; a length of 0 or more becomes the bytes of the whole
+ * wide text when the narrow text was whole (the driver's length is within
+ * src_max), and four times the narrow length when the driver cut it;
+ * SQL_NTS and other negative codes stay as they are.  Returns 1 when a
+ * whole value was cut here (the driver did not cut it, so the caller
+ * reports 01004), else 0.
  */
-void _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
-                          SQLLEN dst_bytes, SQLLEN *ind);
+int _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
+                         SQLLEN dst_bytes, SQLLEN *ind);
 
 /*
  * Widens the whole characters of the narrow text src[0..n) into dst, at
@@ -309,8 +312,9 @@ size_t _duzavo_narrow_chars(const char *src, size_t n, size_t *whole);
  * widens sets it, to 0 where nothing was fetched.
  */
 inline void dm_stmt_set_fetched(dm_hstmt_t *stmt, SQLULEN rows,
-                                const SQLUSMALLINT *status) {
+                                SQLUSMALLINT *status, SQLULEN first = 0) {
   stmt->conv_rows = rows;
+  stmt->conv_first = first;
   stmt->conv_status = status;
 }
 
@@ -398,6 +402,23 @@ void _duzavo_FreeParamSave(dm_hstmt_t *stmt);
  * (HY001 posted, slots freed) when the copy cannot be made. */
 SQLPOINTER _duzavo_stmt_text(dm_hstmt_t *stmt, SQLPOINTER text,
                              SQLINTEGER *len, char mode);
+/*
+ * A value the application holds wide, narrowed in place for a driver that
+ * reads it as narrow text (within its elem bytes; its length in the
+ * indicator or terminated; SQL_NULL_DATA and other negative codes
+ * untouched).  What it overwrites is kept under tag and given back by
+ * _duzavo_restore_tagged (or with all narrowed parameter values by
+ * _duzavo_RestoreParams).  0, or -1 without memory (left wide).
+ */
+int _duzavo_narrow_in_place(dm_hstmt_t *stmt, int tag, char *value,
+                            SQLLEN elem, SQLLEN *ind);
+void _duzavo_restore_tagged(dm_hstmt_t *stmt, int tag);
+
+/* After a positioned change (SQLSetPos, SQLBulkOperations) whose wide
+ * bound values were narrowed for a narrow driver: the application's
+ * values back (fetch.cpp). */
+void _duzavo_BoundRowsBack(dm_hstmt_t *stmt);
+
 /* Gives back the caller's narrowed values without widening anything
  * (a cancelled or closed data-at-execution sequence); nothing when none
  * are narrowed. */

@@ -453,13 +453,15 @@ SQLRETURN SQLBindCol_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
   SQLSMALLINT mapped = _duzavo_map_c_type(ctype, dm_stmt_drv_ver(stmt));
   /*
    * A wide column on a narrow driver is bound as narrow text in the
-   * caller's own buffer, with a quarter of its length: narrow text that
-   * fits there still fits once widened at four bytes a character.  In a
-   * column-wise array the driver lays its rows out at that quarter length;
-   * the widening after each fetch moves them to the caller's stride.
+   * caller's own buffer, with the caller's whole length: the driver's rows
+   * lie where the caller's do, the driver never cuts a value the caller's
+   * buffer could hold widened (the widening after each fetch cuts at a
+   * whole character what does not fit, and says so), and the driver finds
+   * room in each row for the narrow form of what the caller sends back
+   * through SQLSetPos and SQLBulkOperations.
    */
   bool wide = column != 0 && !dm_stmt_unicode(stmt) && mapped == SQL_C_WCHAR;
-  SQLLEN drvlen = wide ? buflen / (SQLLEN)sizeof(SQLWCHAR) : buflen;
+  SQLLEN drvlen = buflen;
   SQLRETURN rc =
       dm_stmt_call<bindcol_fn>(stmt, DM_FN_SQLBindCol, column,
                                wide ? (SQLSMALLINT)SQL_C_CHAR : mapped, buf,

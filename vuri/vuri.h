@@ -531,10 +531,16 @@ struct dm_hstmt_t : dm_handle_t {
   /* SQL_C_WCHAR columns bound on a narrow driver, in order of binding. */
   dm_bind_t *st_pbinding = nullptr;
   /* Rows the last good fetch wrote, to be widened by _duzavo_ConvBindData
-   * (set by the fetch bodies, cleared by the widening), and that fetch's
-   * row status array or NULL. */
+   * (set by the fetch bodies, cleared by the widening), from row
+   * conv_first of the rowset on, and that fetch's row status array or
+   * NULL. */
   SQLULEN conv_rows = 0;
-  const SQLUSMALLINT *conv_status = nullptr;
+  SQLULEN conv_first = 0;
+  SQLUSMALLINT *conv_status = nullptr;
+  /* The rows of the current rowset, as the function that fetched it may
+   * fetch them (SQLSetPos with row 0 works on them all). */
+  SQLULEN rowset_rows_cur = 1;
+
   /* Parameter records, params_cap of them. */
   dm_param_t *params = nullptr;
   SQLUSMALLINT params_cap = 0;
@@ -856,9 +862,11 @@ SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle);
 void _duzavo_pool_drop_conn(dm_hdbc_t *entry, dm_hdbc_t *prev);
 
 /* Statement entry hooks (convert.cpp): free the conversion slots; widen
- * the recorded wide column bindings after a good fetch. */
+ * the recorded wide column bindings after a fetch that returned rc (good),
+ * returning the fetch's code, or SQL_SUCCESS_WITH_INFO (01004 posted)
+ * when a value had to be cut to fit. */
 void _duzavo_FreeStmtVars(dm_hstmt_t *stmt);
-void _duzavo_ConvBindData(dm_hstmt_t *stmt);
+SQLRETURN _duzavo_ConvBindData(dm_hstmt_t *stmt, SQLRETURN rc);
 /* A descriptor field that may change the layout of a statement's bound
  * arrays was set (hdesc.cpp calls it; stmtattr.cpp defines it). */
 void _duzavo_layout_changed(void);
