@@ -113,10 +113,13 @@ const Row kRows[] = {
   // the attribute function.
   {"get bookmark v3", "narrow3", V3, 'A', SQL_GET_BOOKMARK, 1, SQL_ERROR, "IM001", false, 0, "", NONE, ""},
   {"get bookmark v3x", "narrow3x", V3, 'A', SQL_GET_BOOKMARK, 1, SQL_SUCCESS, "", true, SQL_SUCCESS, "", 1, "SQLSetStmtOption(13=1) SQLGetStmtAttr(13)"},
-  {"driver attr v3", "narrow3", V3, 'A', 1200, 5, SQL_ERROR, "IM001", false, 0, "", NONE, ""},
-  {"driver attr v3x", "narrow3x", V3, 'W', 1200, 5, SQL_SUCCESS, "", true, SQL_SUCCESS, "", 5, "SQLSetStmtOption(1200=5) SQLGetStmtAttr(1200)"},
+  // A driver-specific number: the attribute functions of an ODBC 3
+  // driver, even one that also has the option functions.
+  {"driver attr v3", "narrow3", V3, 'A', 1200, 5, SQL_SUCCESS, "", true, SQL_SUCCESS, "", 5, "SQLSetStmtAttr(1200=5) SQLGetStmtAttr(1200)"},
+  {"driver attr v3x", "narrow3x", V3, 'W', 1200, 5, SQL_SUCCESS, "", true, SQL_SUCCESS, "", 5, "SQLSetStmtAttr(1200=5) SQLGetStmtAttr(1200)"},
+  {"driver attr wide v3", "unicode3", V3, 'A', 1200, 5, SQL_SUCCESS, "", true, SQL_SUCCESS, "", 5, "SQLSetStmtAttrW(1200=5) SQLGetStmtAttrW(1200)"},
   {"imp row desc set", "narrow3x", V3, 'A', SQL_ATTR_IMP_ROW_DESC, 0, SQL_ERROR, "HY017", false, 0, "", NONE, "SQLSetStmtOption(10012=0)"},
-  {"attr beyond 16 bits", "narrow3x", V3, 'A', 70000, 1, SQL_ERROR, "HY092", false, 0, "", NONE, ""},
+  {"attr beyond 16 bits", "narrow3x", V3, 'A', 70000, 1, SQL_SUCCESS, "", false, 0, "", NONE, "SQLSetStmtAttr(70000=1)"},
 
   // ODBC 2 drivers: the statement options pass to the option functions.
   {"timeout v2", "narrow2", V3, 'A', SQL_ATTR_QUERY_TIMEOUT, 30, SQL_SUCCESS, "", true, SQL_SUCCESS, "", 30, "SQLSetStmtOption(0=30) SQLGetStmtOption(0)"},
@@ -139,7 +142,10 @@ const Row kRows[] = {
   {"row array v2", "narrow2", V3, 'A', SQL_ATTR_ROW_ARRAY_SIZE, 10, SQL_SUCCESS, "", true, SQL_SUCCESS, "", 10, "SQLSetStmtOption(9=10)"},
   {"row array zero v2", "narrow2", V3, 'A', SQL_ATTR_ROW_ARRAY_SIZE, 0, SQL_ERROR, "HY024", true, SQL_SUCCESS, "", 1, ""},
   {"rowset size v2", "narrow2", V3, 'A', SQL_ROWSET_SIZE, 3, SQL_SUCCESS, "", true, SQL_SUCCESS, "", 3, "SQLSetStmtOption(9=3) SQLGetStmtOption(9)"},
-  {"driver attr v2", "narrow2", V3, 'A', 1200, 5, SQL_SUCCESS, "", true, SQL_ERROR, "IM001", NONE, "SQLSetStmtOption(1200=5)"},
+  // ... and the option functions of an ODBC 2 driver, which has no
+  // attribute functions; a number beyond 16 bits is no option.
+  {"driver attr v2", "narrow2", V3, 'A', 1200, 5, SQL_SUCCESS, "", true, SQL_SUCCESS, "", 5, "SQLSetStmtOption(1200=5) SQLGetStmtOption(1200)"},
+  {"attr beyond 16 bits v2", "narrow2", V3, 'A', 70000, 1, SQL_ERROR, "HY092", false, 0, "", NONE, ""},
 };
 // clang-format on
 

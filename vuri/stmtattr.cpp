@@ -56,7 +56,8 @@ enum attr_how : unsigned char {
   HOW_ROW_STATUS, /* SQL_ATTR_ROW_STATUS_PTR kept beside the own array */
   HOW_ROW_ARRAY,  /* SQL_ATTR_ROW_ARRAY_SIZE, see set_row_array_size */
   HOW_DESC,       /* the driver manager's descriptor handles */
-  HOW_FALSE       /* SQL_ATTR_METADATA_ID read on an ODBC 2 driver: 0 */
+  HOW_FALSE,      /* SQL_ATTR_METADATA_ID read on an ODBC 2 driver: 0 */
+  HOW_DRIVER      /* a driver-specific number: see driver_call_kind */
 };
 
 struct attr_rule {
@@ -117,7 +118,8 @@ static const attr_rule kAttrRules[] = {
 };
 
 /* Every other number: a driver-specific attribute. */
-static const attr_rule kOtherAttr = {0, 0, HOW_OPTION, HOW_OPTION, HOW_ATTR};
+static const attr_rule kOtherAttr = {0, 0, HOW_DRIVER, HOW_DRIVER,
+                                     HOW_DRIVER};
 
 static const attr_rule &attr_rule_of(SQLINTEGER attr) {
   for (const attr_rule &r : kAttrRules)
@@ -257,6 +259,24 @@ static bool reread_size(dm_hstmt_t *stmt, SQLINTEGER attr, SQLULEN *size) {
   if (rc != SQL_SUCCESS) return false;
   *size = v;
   return true;
+}
+
+/*
+ * Which of its functions a driver gets a driver-specific attribute
+ * through (HOW_ATTR or HOW_OPTION): the attribute function when the
+ * driver has it, for every set on an ODBC 3 driver and for every get, and
+ * for a set on an ODBC 2 driver the option function when it has that; a
+ * driver with only the other function gets the other, and one with
+ * neither the option function (which then answers IM001).
+ */
+static attr_how driver_call_kind(dm_hstmt_t *stmt, bool set) {
+  bool attr = dm_drv_proc_text(stmt->hdbc, set ? DM_FN_SQLSetStmtAttr
+                                               : DM_FN_SQLGetStmtAttr) !=
+              nullptr;
+  bool option = option_proc(stmt, set ? DM_FN_SQLSetStmtOption
+                                      : DM_FN_SQLGetStmtOption) != nullptr;
+  if (attr && (!set || drv_is_odbc3(stmt) || !option)) return HOW_ATTR;
+  return HOW_OPTION;
 }
 
 /* ------------------------------------------------------------------------
@@ -570,8 +590,10 @@ SQLRETURN SQLSetStmtAttr_Internal(dm_hstmt_t *stmt, SQLINTEGER attr,
     return SQL_ERROR;
   }
   const attr_rule &rule = attr_rule_of(attr);
+  attr_how how = drv_is_odbc3(stmt) ? rule.set3 : rule.set2;
+  if (how == HOW_DRIVER) how = driver_call_kind(stmt, true);
   SQLRETURN rc;
-  switch (drv_is_odbc3(stmt) ? rule.set3 : rule.set2) {
+  switch (how) {
     case HOW_ATTR:
       rc = drv_set_attr(stmt, attr, value, len);
       break;
@@ -602,7 +624,10 @@ SQLRETURN SQLGetStmtAttr_Internal(dm_hstmt_t *stmt, SQLINTEGER attr,
   (void)mode;
   const attr_rule &rule = attr_rule_of(attr);
   attr_how how = rule.get2;
-  if (drv_is_odbc3(stmt) && how != HOW_DESC) how = HOW_ATTR;
+  if (how == HOW_DRIVER)
+    how = driver_call_kind(stmt, false);
+  else if (drv_is_odbc3(stmt) && how != HOW_DESC)
+    how = HOW_ATTR;
 
   SQLULEN v = 0;
   bool is_pointer = false;
