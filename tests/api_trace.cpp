@@ -210,7 +210,8 @@ TEST_F(TraceTest, OnlyTheFirstEnvironmentReadsAndOnlyTheLastStops) {
 // SQL_OPT_TRACE and SQL_OPT_TRACEFILE: the name cannot change under a
 // running trace, switching off closes the file with its footer, and the
 // next start writes to the new name.  Setting SQL_OPT_TRACE to 1 again
-// while tracing keeps the file: nothing is truncated.
+// while tracing starts the trace again: the file is truncated and has a
+// new header, and that call's exit is its first record.
 TEST_F(TraceTest, OptionsSwitchTracingAndNameTheFile) {
   Open();
   ASSERT_EQ(SQL_SUCCESS, SetTraceFile(Log("a.trace")));
@@ -226,8 +227,6 @@ TEST_F(TraceTest, OptionsSwitchTracingAndNameTheFile) {
   // Switched on inside the call: its exit is the first record; switched
   // off inside the call: its entry is the last.
   EXPECT_EQ(std::string(kHeader) + Exit("SQLSetConnectOption", 0, "SQL_SUCCESS") +
-                Call("SQLSetConnectOption", -1, "SQL_ERROR") +
-                Ok("SQLGetConnectOption") + Ok("SQLSetConnectOption") +
                 Call("SQLSetConnectOption", -1, "SQL_ERROR") +
                 Ok("SQLGetConnectOption") + Enter("SQLSetConnectOption") + kFooter,
             Frame(ReadFile(Log("a.trace"))));
@@ -316,7 +315,8 @@ TEST_F(TraceTest, TraceFileReadHonoursTheBufferLength) {
 
 // A data source with Trace=On starts a trace in its TraceFile at the
 // connect (the connect's exit is its first record), also when another
-// trace was running; connecting again keeps the file.  A data source
+// trace was running; connecting again starts it again, truncated, with
+// the second connect's exit as its first record.  A data source
 // without the keys leaves the trace running and makes the default the
 // name of the next start.
 TEST_F(TraceTest, DataSourceKeysSwitchTracingAtConnect) {
@@ -339,9 +339,9 @@ TEST_F(TraceTest, DataSourceKeysSwitchTracingAtConnect) {
                 Ok("SQLAllocHandle") + Enter("SQLConnect") + kFooter,
             Frame(ReadFile(Log("odbc.trace"))));
   EXPECT_EQ(std::string(kHeader) + Exit("SQLConnect", 0, "SQL_SUCCESS") +
-                Ok("SQLDisconnect") + Ok("SQLConnect") + Ok("SQLDisconnect") +
-                Ok("SQLConnect") + Ok("SQLGetConnectOption") + Ok("SQLGetConnectOption") +
-                Ok("SQLDisconnect") + Ok("SQLFreeHandle") + Ok("SQLFreeHandle") + kFooter,
+                Ok("SQLDisconnect") + Ok("SQLConnect") + Ok("SQLGetConnectOption") +
+                Ok("SQLGetConnectOption") + Ok("SQLDisconnect") + Ok("SQLFreeHandle") +
+                Ok("SQLFreeHandle") + kFooter,
             Frame(ReadFile(Log("dsn.trace"))));
 }
 

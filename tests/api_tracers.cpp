@@ -6,6 +6,8 @@
 // thread ids and pointer values (every pointer but a null one reads
 // PTR).  Passwords are checked for in the whole file: no call may leave
 // one there, at entry or at exit.
+#include <string.h>
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -277,6 +279,12 @@ TEST_F(TracersTest, OutputsOnlyAfterSuccess) {
   len = 77;
   ASSERT_EQ(SQL_ERROR, SQLGetCursorName(stmt_, name, sizeof name, &len));
   ASSERT_EQ(SQL_INVALID_HANDLE, SQLNumResultCols(SQL_NULL_HSTMT, &type));
+  // A failed SQLGetFunctions leaves the caller's array as it was: none of
+  // it is shown.
+  SQLUSMALLINT bits[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE];
+  memset(bits, 0xFF, sizeof bits);
+  Driver("narrow3").ScriptRc("SQLGetFunctions", SQL_ERROR);
+  ASSERT_EQ(SQL_ERROR, SQLGetFunctions(dbc_, SQL_API_ODBC3_ALL_FUNCTIONS, bits));
 
   std::string trace = Trace();
   std::vector<std::string> dc = Records(trace, "SQLDescribeCol");
@@ -300,6 +308,12 @@ TEST_F(TracersTest, OutputsOnlyAfterSuccess) {
                 Arg("SQLCHAR", " * PTR") + Arg("SQLSMALLINT", "   32") +
                 Arg("SQLSMALLINT", " * PTR (77)"),
             cn[1]);
+
+  std::vector<std::string> gf = Records(trace, "SQLGetFunctions");
+  ASSERT_EQ(2u, gf.size());
+  EXPECT_EQ(Exit("SQLGetFunctions", -1, "SQL_ERROR") + Arg("SQLHDBC", "   PTR") +
+                Arg("SQLUSMALLINT", "   999 (SQL_API_ODBC3_ALL_FUNCTIONS)"),
+            gf[1]);
 
   std::vector<std::string> nr = Records(trace, "SQLNumResultCols");
   ASSERT_EQ(2u, nr.size());

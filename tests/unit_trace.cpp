@@ -296,10 +296,15 @@ TEST_F(TraceTest, StderrInAnyCaseAndNeverClosed) {
   close(saved);
 }
 
-TEST_F(TraceTest, StartingAgainOnTheRunningFileKeepsIt) {
+// Starting again on the file that is being written truncates it and
+// writes a new header, as a start does, also as root (who never opens an
+// existing trace file): the open file is truncated in place.
+TEST_F(TraceTest, StartingAgainOnTheRunningFileTruncatesIt) {
   StartOn(log_);
   _trace_print_function(1, 0, 0);
   trace_start();  // as SQL_OPT_TRACE=1 does while tracing
+  EXPECT_EQ(ODBCSharedTraceFlag, 1);
+  _trace_print_function(2, 0, 0);
   trace_set_filename(log_.c_str());
   trace_start();  // as a connect to a data source with Trace=on does
   EXPECT_EQ(ODBCSharedTraceFlag, 1);
@@ -308,8 +313,10 @@ TEST_F(TraceTest, StartingAgainOnTheRunningFileKeepsIt) {
   std::string text = Normalise(ReadFile(log_));
   EXPECT_EQ(text.find(kHeader), 0u);
   EXPECT_EQ(text.find(kHeader, 1), std::string::npos) << "header written twice";
-  EXPECT_NE(text.find("ENTER SQLAllocEnv"), std::string::npos);
+  EXPECT_EQ(text.find("ENTER SQLAllocEnv"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SQLAllocConnect"), std::string::npos) << text;
   EXPECT_NE(text.find("EXIT  SQLAllocEnv"), std::string::npos);
+  EXPECT_EQ(text.size() - strlen(kFooter), text.find(kFooter));
 }
 
 TEST_F(TraceTest, StartingOnAnotherNameStopsTheRunningTrace) {

@@ -95,6 +95,21 @@ TEST(TraceInfo, NumbersMasksAndEnumerations) {
   }
 }
 
+// The driver's handles are shown at their full width, as the driver
+// manager answers them (SQLLEN), never cut to 32 bits.
+TEST(TraceInfo, DriverHandlesAtFullWidth) {
+  TraceCapture capture;
+  Value v;
+  const long long handle = 0x7f1234567890LL;
+  for (const auto &t : {std::make_pair(3, "SQL_DRIVER_HDBC"), std::make_pair(4, "SQL_DRIVER_HENV"),
+                        std::make_pair(5, "SQL_DRIVER_HSTMT"), std::make_pair(76, "SQL_DRIVER_HLIB")}) {
+    SCOPED_TRACE(t.second);
+    v.align = handle;
+    EXPECT_EQ(TypeLine(t.first, t.second) + ValueLine(&v, " (" + std::to_string(handle) + ")"),
+              Info(capture, (SQLUSMALLINT)t.first, v));
+  }
+}
+
 TEST(TraceInfo, TextsAndWhatIsNotShown) {
   TraceCapture capture;
   Value v;

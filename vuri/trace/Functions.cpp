@@ -93,9 +93,10 @@ void _trace_func_result(SQLUSMALLINT id, const SQLUSMALLINT *supported,
   }
 }
 
-/* The answer is read at every exit, whatever the return code. */
+/* The answer is shown after success only, like every other output: after
+ * a failure the array is the caller's, untouched. */
 TRACER(SQLGetFunctions,
   _trace_handle(SQL_HANDLE_DBC, hdbc);
   _trace_func_name(id, 1);
-  _trace_func_result(id, supported, t.X());
+  _trace_func_result(id, supported, t.S());
 )

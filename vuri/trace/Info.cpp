@@ -21,7 +21,9 @@
 
 namespace {
 
-enum info_class { kText, kNumber16, kNumber32, kBitMask, kEnum16, kEnum32 };
+/* kHandle: a driver handle, a 32-bit number in the tables of old but as
+ * wide as a pointer here (SQLLEN), so that it is shown whole. */
+enum info_class { kText, kNumber16, kNumber32, kHandle, kBitMask, kEnum16, kEnum32 };
 
 struct info_type {
   SQLUSMALLINT code;
@@ -535,9 +537,9 @@ static const info_type kInfoTypes[] = {
     {0, "SQL_MAX_DRIVER_CONNECTIONS", kNumber16, NULL, 0},
     {1, "SQL_MAX_CONCURRENT_ACTIVITIES", kNumber16, NULL, 0},
     {2, "SQL_DATA_SOURCE_NAME", kText, NULL, 0},
-    {3, "SQL_DRIVER_HDBC", kNumber32, NULL, 0},
-    {4, "SQL_DRIVER_HENV", kNumber32, NULL, 0},
-    {5, "SQL_DRIVER_HSTMT", kNumber32, NULL, 0},
+    {3, "SQL_DRIVER_HDBC", kHandle, NULL, 0},
+    {4, "SQL_DRIVER_HENV", kHandle, NULL, 0},
+    {5, "SQL_DRIVER_HSTMT", kHandle, NULL, 0},
     {6, "SQL_DRIVER_NAME", kText, NULL, 0},
     {7, "SQL_DRIVER_VER", kText, NULL, 0},
     {8, "SQL_FETCH_DIRECTION", kBitMask, MASK(_mask_SQL_FETCH_DIRECTION)},
@@ -608,7 +610,7 @@ static const info_type kInfoTypes[] = {
     {73, "SQL_INTEGRITY", kText, NULL, 0},
     {74, "SQL_CORRELATION_NAME", kEnum16, MASK(_mask_SQL_CORRELATION_NAME)},
     {75, "SQL_NON_NULLABLE_COLUMNS", kEnum16, MASK(_mask_SQL_NON_NULLABLE_COLUMNS)},
-    {76, "SQL_DRIVER_HLIB", kNumber32, NULL, 0},
+    {76, "SQL_DRIVER_HLIB", kHandle, NULL, 0},
     {77, "SQL_DRIVER_ODBC_VER", kText, NULL, 0},
     {78, "SQL_LOCK_TYPES", kBitMask, MASK(_mask_SQL_LOCK_TYPES)},
     {79, "SQL_POS_OPERATIONS", kBitMask, MASK(_mask_SQL_POS_OPERATIONS)},
@@ -833,6 +835,12 @@ void _trace_getinfo(SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT buflen,
       SQLINTEGER v;
       memcpy(&v, value, sizeof v);
       number_line(value, v);
+      break;
+    }
+    case kHandle: {
+      SQLLEN v;
+      memcpy(&v, value, sizeof v);
+      number_line(value, (long)v);
       break;
     }
     case kBitMask:

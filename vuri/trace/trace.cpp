@@ -241,34 +241,64 @@ static int trace_is_on_current_name(void) {
   return trace_open_fname != NULL && strcmp(trace_open_fname, trace_fname) == 0;
 }
 
+static int open_trace_stream(void);
+static void trace_header(void);
+
+/* Writes the footer of the running trace. */
+static void write_footer(void) {
+  char when[200];
+  fprintf(trace_fp, "\n%s\n",
+          trace_strftime_now(when, sizeof when,
+                             "** Trace finished on %a %b %d %H:%M:%S %Y"));
+}
+
 /*
- * Starts tracing into trace_fname.  When the trace already runs on that
- * very name nothing happens: restarting would truncate the file being
- * written, which every connect to a data source with Trace=on and every
- * SQL_OPT_TRACE=1 would otherwise do.  A trace on any other name is
- * stopped first.
+ * Starts tracing into trace_fname: any running trace is stopped first,
+ * and the file is truncated and begins with a new header.  A restart on
+ * the very file that is open (SQL_OPT_TRACE=1 again, a connect to a data
+ * source with Trace=on) truncates that open file in place (its footer
+ * would go with the truncation) rather than opening the name again: the
+ * file is known to be the
+ * one this module checked and opened, and root, who never reuses an
+ * existing trace file, keeps tracing.
  */
 void trace_start(void) {
-  if (trace_is_on_current_name()) return;
-  trace_stop();
-  gettimeofday(&starttime, NULL);
-  if (trace_fname == NULL && (trace_fname = strdup(kDefaultTraceFile)) == NULL) {
-    return;
+  if (trace_is_on_current_name() && trace_fp_close) {
+    gettimeofday(&starttime, NULL);
+    if (fflush(trace_fp) != 0 || ftruncate(fileno(trace_fp), 0) != 0 ||
+        fseeko(trace_fp, 0, SEEK_SET) != 0) {
+      trace_stop(); /* tracing stays off, as after a failed open */
+      return;
+    }
+  } else {
+    trace_stop();
+    gettimeofday(&starttime, NULL);
+    if (trace_fname == NULL && (trace_fname = strdup(kDefaultTraceFile)) == NULL) return;
+    if (!open_trace_stream()) return; /* tracing stays off, nothing is reported */
   }
+  trace_header();
+}
 
+/* Opens the stream trace_fname names (standard error for "stderr"); 0
+ * when it cannot be had. */
+static int open_trace_stream(void) {
   if (is_stderr_name(trace_fname)) {
     trace_fp = stderr;
     trace_fp_close = 0;
   } else {
     FILE *fp = open_trace_file(trace_fname);
-    if (fp == NULL) return; /* tracing stays off, nothing is reported */
+    if (fp == NULL) return 0;
     trace_fp = fp;
     trace_fp_close = 1;
     /* Without memory for the name the trace still runs; only the same-name
     ** tests below and in trace_start see it as another file. */
     trace_open_fname = strdup(trace_fname);
   }
+  return 1;
+}
 
+/* The header of a trace file; tracing is on from here. */
+static void trace_header(void) {
   char when[200];
   char version[64];
   long build = atol(VURI_BUILD_NUMBER);
@@ -283,10 +313,7 @@ void trace_start(void) {
 
 void trace_stop(void) {
   if (trace_fp != NULL) {
-    char when[200];
-    fprintf(trace_fp, "\n%s\n",
-            trace_strftime_now(when, sizeof when,
-                               "** Trace finished on %a %b %d %H:%M:%S %Y"));
+    write_footer();
     if (trace_fp_close) {
       fclose(trace_fp);
     } else {
