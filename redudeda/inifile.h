@@ -197,8 +197,8 @@ __attribute__((visibility("default"))) int install_from_ini(
 __attribute__((visibility("default"))) int install_from_string(
     cfg_t *inst, cfg_t *dsn, const char *strings, int driver);
 
-/* For each name of the comma-separated list (not trimmed; empty items are
- * passed over): name = driver_name in "ODBC Data Sources", then, when the
+/* For each name of the comma-separated list (blanks and tabs around a
+ * name dropped; empty items passed over): name = driver_name in "ODBC Data Sources", then, when the
  * name passes ValidDSN, a new section of that name holding only "Driver" =
  * driver_path.  Every data source gets its section, also one named like a
  * section of inst, so that it can be connected to. */

@@ -181,9 +181,16 @@ int do_create_dsns(cfg_t *dsn, cfg_t *inst, const char *driver_path,
   for (const char *p = names;;) {
     const char *comma = strchr(p, ',');
     size_t len = comma != nullptr ? (size_t)(comma - p) : strlen(p);
-    dsn_name.assign(p, len);
-    // Names are taken as they stand, blanks included; an empty item (two
-    // commas, a trailing comma) names nothing and is passed over.
+    // The blanks around a name are not part of it, so "a, b" names a and
+    // b; an empty item (two commas, a trailing comma) names nothing and
+    // is passed over.
+    const char *start = p;
+    while (len > 0 && (*start == ' ' || *start == '\t')) {
+      start++;
+      len--;
+    }
+    while (len > 0 && (start[len - 1] == ' ' || start[len - 1] == '\t')) len--;
+    dsn_name.assign(start, len);
     if (!dsn_name.empty()) {
       const char *n = dsn_name.c_str();
       if (!put(dsn, kDataSources, n, driver_name)) return 0;

@@ -225,12 +225,12 @@ TEST_F(InstallTest, CreateDsnNames) {
   } cases[] = {
       {"empty items name nothing", "a,b,,", 1,
        {{"a", "Driver", "/x.so"}, {"b", "Driver", "/x.so"}, {"ODBC Data Sources", "", "-"}}},
-      // Names are not trimmed, and one with a leading blank cannot be
-      // written (its line would read back as a continuation of the line
-      // above): the call fails there.
-      {"leading blank", "a2, b2", 0,
-       {{"a2", "Driver", "/x.so"}, {" b2", "Driver", "[none]"}, {"ODBC Data Sources", "b2", "-"}}},
-      {"trailing blank", "c2 ", 1, {{"c2 ", "Driver", "/x.so"}}},
+      // Blanks around a name are not part of it ("a, b" names a and b).
+      {"blank after the comma", "a2, b2", 1,
+       {{"a2", "Driver", "/x.so"}, {"b2", "Driver", "/x.so"}, {"ODBC Data Sources", "b2", "drv"}}},
+      {"trailing blank", "c2 ", 1, {{"c2", "Driver", "/x.so"}}},
+      {"tabs and blanks", " a3 ,\tb3\t, ", 1,
+       {{"a3", "Driver", "/x.so"}, {"b3", "Driver", "/x.so"}, {"ODBC Data Sources", "a3", "drv"}}},
       {"existing data source made anew", "old", 1,
        {{"old", "Driver", "/x.so"}, {"old", "Database", "-"}}},
       // A name that is also a section of odbcinst.ini still gets its
@@ -247,8 +247,10 @@ TEST_F(InstallTest, CreateDsnNames) {
     for (const Look &l : c.after) EXPECT_EQ(Val(dsn, l.section, l.key), l.value) << l.section;
   }
   EXPECT_EQ(Val(inst, "shared", "Driver"), "/s.so");
-  // The image commits; a trailing blank is read back without it.
-  EXPECT_NE(Commit(dsn).find("[c2 ]\n"), std::string::npos);
+  // The image commits; the names are written without their blanks.
+  std::string committed = Commit(dsn);
+  EXPECT_NE(committed.find("[c2]\n"), std::string::npos) << committed;
+  EXPECT_NE(committed.find("[b2]\n"), std::string::npos) << committed;
 
   // Missing arguments fail without touching the image.
   size_t before = dsn->entry_count;
