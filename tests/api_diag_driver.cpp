@@ -6,6 +6,8 @@
 // driver refuses at load posts IM006 on the connection, and the driver's
 // connect then fails with a record of its own ("[vtd] scripted SQL_ERROR
 // from <entry>", SQLSTATE HY000).
+#include <locale.h>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <sqlucode.h>
 
 #include "support/conn_helpers.h"
+#include "support/stmt_helpers.h"
 #include "support/test_driver.h"
 
 namespace {
@@ -139,6 +142,59 @@ TEST_F(DiagDriverTest, DriverRecordsAfterTheDriverManagers) {
       }
     }
   }
+}
+
+// A driver record of the other width: the length reported is the text's
+// length in the caller's characters (a narrow caller's bytes in its
+// locale), whether the caller's buffer is NULL, too small or large enough,
+// never the driver's count in its own units (SQLGetDiagFieldW counts
+// bytes, four a character).  A cut text gives SQL_SUCCESS_WITH_INFO.
+TEST_F(DiagDriverTest, LengthsOfTheOtherWidthCountTheCallersCharacters) {
+  const char *saved = setlocale(LC_CTYPE, nullptr);
+  std::string old_locale = saved != nullptr ? saved : "C";
+  if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  const std::string msg = "Z\xc3\xbcrich: no such table";  // 21 characters, 22 bytes in UTF-8
+  const SQLSMALLINT narrow_len = 22, wide_len = 21;
+  for (const char *variant : {"unicode3", "narrow3"}) {
+    const char mode = std::string(variant) == "unicode3" ? 'A' : 'W';
+    SCOPED_TRACE(std::string(variant) + " " + mode);
+    std::string dsn = std::string("DL_") + variant;
+    AddDataSource(dsn, variant);
+    vuri_test::TestDriver &drv = Driver(variant);
+    drv.Reset();
+    AppHandles app;
+    SQLHDBC dbc = app.Dbc(app.Env());
+    drv.PushDiag(nullptr, "42S02", 7, msg);
+    drv.ScriptRc("SQLConnect", SQL_ERROR);
+    ASSERT_EQ(SQL_ERROR, vuri_test::Connect(dbc, mode, dsn));
+    const SQLSMALLINT want = mode == 'A' ? narrow_len : wide_len;
+    for (SQLSMALLINT size : {0, 8, 200}) {
+      SCOPED_TRACE(size);
+      SQLCHAR a[256];
+      SQLWCHAR w[256];
+      SQLPOINTER buf = size == 0 ? nullptr : mode == 'A' ? (SQLPOINTER)a : (SQLPOINTER)w;
+      const SQLRETURN cut_rc = size == 0 || size > want ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
+      SQLSMALLINT len = -1;
+      SQLRETURN rc = mode == 'A'
+                         ? SQLGetDiagField(SQL_HANDLE_DBC, dbc, 1, SQL_DIAG_MESSAGE_TEXT, buf, size, &len)
+                         : SQLGetDiagFieldW(SQL_HANDLE_DBC, dbc, 1, SQL_DIAG_MESSAGE_TEXT, buf, size, &len);
+      EXPECT_EQ(cut_rc, rc) << "SQLGetDiagField";
+      EXPECT_EQ(want, len) << "SQLGetDiagField";
+      if (size == 200) {
+        EXPECT_EQ(msg, mode == 'A' ? std::string((char *)a) : vuri_test::Utf8(w));
+      }
+      SQLCHAR state[6];
+      SQLWCHAR wstate[6];
+      SQLINTEGER native = 0;
+      len = -1;
+      rc = mode == 'A' ? SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, (SQLCHAR *)buf, size, &len)
+                       : SQLGetDiagRecW(SQL_HANDLE_DBC, dbc, 1, wstate, &native, (SQLWCHAR *)buf, size, &len);
+      EXPECT_EQ(cut_rc, rc) << "SQLGetDiagRec";
+      EXPECT_EQ(want, len) << "SQLGetDiagRec";
+      EXPECT_EQ(7, native);
+    }
+  }
+  setlocale(LC_CTYPE, old_locale.c_str());
 }
 
 }  // namespace

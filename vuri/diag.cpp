@@ -237,43 +237,81 @@ static SQLRETURN with_cut(SQLRETURN rc, int cut) {
 }
 
 /*
- * A buffer the driver writes a text into when its width differs from the
- * caller's.  For a caller's buffer of size units: a narrow driver gets
- * 4 * size bytes (enough for size characters in any locale), a wide driver
- * (wide_units) units of its own width.
+ * A text the driver writes in its own width when that differs from the
+ * caller's, read whole, so that the caller can be told its length in the
+ * caller's own characters (a narrow caller's bytes in its locale), which
+ * the driver's count in its units cannot say: the driver gets a buffer of
+ * at least kWholeText characters, more when the caller's buffer could
+ * hold more, and when it reports a longer text than that held and asking
+ * again changes nothing (SQLGetDiagRec, SQLGetDiagField), a buffer its
+ * count makes room for.  A field function counts its buffer in bytes,
+ * four to a wide character; a record function in characters.
  */
+static const long kWholeText = 1024;
+
 struct driver_text_buf {
   void *p = nullptr;
-  SQLSMALLINT len = 0;  /* the buffer length given to the driver */
+  bool wide = false;      /* the driver's width */
+  bool in_bytes = false;  /* the driver's lengths count bytes */
+  long chars = 0;         /* room, the terminator not counted */
 
-  bool make(bool driver_wide, SQLSMALLINT size, int wide_units) {
-    long units;
-    if (driver_wide) {
-      units = wide_units;
-      p = calloc((size_t)units + 1, sizeof(SQLWCHAR));
-    } else {
-      units = 4L * (size > 0 ? size : 0);
-      if (units > kMaxDriverLen) units = kMaxDriverLen;
-      p = calloc((size_t)units + 1, 1);
-    }
-    len = (SQLSMALLINT)(units > kMaxDriverLen ? kMaxDriverLen : units);
+  /* The length argument for the driver. */
+  SQLSMALLINT len() const {
+    long n = wide && in_bytes ? chars * (long)sizeof(SQLWCHAR) : chars;
+    return (SQLSMALLINT)(n > kMaxDriverLen ? kMaxDriverLen : n);
+  }
+  /* Characters a count of the driver's stands for. */
+  long chars_of(SQLSMALLINT n) const {
+    return wide && in_bytes ? n / (long)sizeof(SQLWCHAR) : n;
+  }
+  bool make(long want) {
+    long most = wide && in_bytes ? kMaxDriverLen / (long)sizeof(SQLWCHAR) : kMaxDriverLen;
+    chars = want < kWholeText ? kWholeText : want > most ? most : want;
+    free(p);
+    p = calloc((size_t)chars + 1, wide ? sizeof(SQLWCHAR) : 1);
     return p != nullptr;
   }
   ~driver_text_buf() { free(p); }
 };
 
 /*
- * Hands a text the driver wrote in its own width over to the caller.  The
- * length reported is the converted text's, unless the driver had already
- * cut it, when the driver's own length is all that is known.
+ * Calls the driver (call(buffer, length, &count)) until its text is whole
+ * in tmp, or once when again is false; size is the caller's buffer in the
+ * caller's characters.  *dlen receives the driver's count, *whole whether
+ * tmp holds all of the text.
+ */
+template <class F>
+static SQLRETURN read_whole(const diag_ctx &c, driver_text_buf *tmp, SQLSMALLINT size,
+                            bool in_bytes, bool again, F call, SQLSMALLINT *dlen,
+                            bool *whole) {
+  tmp->wide = c.driver_wide();
+  tmp->in_bytes = in_bytes;
+  /* A wide character of the caller may take four bytes of a narrow driver. */
+  long want = tmp->wide ? size : 4L * (size > 0 ? size : 0);
+  if (!tmp->make(want)) return SQL_ERROR;
+  for (;;) {
+    *dlen = 0;
+    SQLRETURN rc = call(tmp->p, tmp->len(), dlen);
+    *whole = tmp->chars_of(*dlen) < tmp->chars;
+    if (!SQL_SUCCEEDED(rc) || *whole || !again || tmp->len() >= kMaxDriverLen) return rc;
+    if (!tmp->make(tmp->chars_of(*dlen) + 1)) return SQL_ERROR;
+    again = false; /* once more, with the room the driver asked for */
+  }
+}
+
+/*
+ * Hands a text read by read_whole over to the caller: copied by the
+ * copy-out rule, the length the whole text's in the caller's characters
+ * (only a text the driver still had to cut gives its own count, made
+ * characters), SQL_SUCCESS_WITH_INFO when the caller's buffer cut it.
  */
 static SQLRETURN deliver_text(const diag_ctx &c, const driver_text_buf &tmp,
-                              SQLSMALLINT dlen, SQLRETURN rc, SQLPOINTER buf,
-                              SQLSMALLINT size, SQLSMALLINT *plen) {
+                              SQLSMALLINT dlen, bool whole, SQLRETURN rc,
+                              SQLPOINTER buf, SQLSMALLINT size, SQLSMALLINT *plen) {
   SQLSMALLINT clen = 0;
-  int cut = copy_text(tmp.p, c.driver_wide(), c.mode, buf, size, &clen);
-  if (plen != nullptr) *plen = dlen < tmp.len ? clen : dlen;
-  return with_cut(rc, cut);
+  int cut = copy_text(tmp.p, tmp.wide, c.mode, buf, size, &clen);
+  if (plen != nullptr) *plen = whole ? clen : (SQLSMALLINT)tmp.chars_of(dlen);
+  return buf != nullptr ? with_cut(rc, cut) : rc;
 }
 
 /* ------------------------------------------------------------------------
@@ -357,19 +395,20 @@ static SQLRETURN driver_record(const diag_ctx &c, diagrec_fn rec,
   if (!c.differ())
     return call(state != nullptr ? state : local_state, msg, size, plen);
 
+  /* The message is read whole, also for a caller without a buffer, whose
+   * length comes in its own characters; SQLError's record is gone once
+   * read, so only SQLGetDiagRec is asked again. */
   driver_text_buf tmp;
-  if (msg != nullptr && !tmp.make(c.driver_wide(), size, size))
-    return SQL_ERROR;
   SQLSMALLINT dlen = 0;
-  SQLRETURN rc = call(local_state, tmp.p, msg != nullptr ? tmp.len : size,
-                      &dlen);
+  bool whole = false;
+  SQLRETURN rc = read_whole(
+      c, &tmp, size, false, rec != nullptr,
+      [&](void *b, SQLSMALLINT l, SQLSMALLINT *pl) { return call(local_state, b, l, pl); },
+      &dlen, &whole);
   if (!SQL_SUCCEEDED(rc)) return rc;
   put_state(local_state, c.driver_wide(), state, c.mode);
-  if (msg == nullptr) {
-    if (plen != nullptr) *plen = dlen;
-    return rc;
-  }
-  return deliver_text(c, tmp, dlen, rc, msg, size, plen);
+  if (msg == nullptr || size == 0) return deliver_text(c, tmp, dlen, whole, rc, nullptr, 0, plen);
+  return deliver_text(c, tmp, dlen, whole, rc, msg, size, plen);
 }
 
 /*
@@ -536,18 +575,15 @@ static SQLRETURN driver_field(const diag_ctx &c, diagfield_fn f,
       return f((SQLSMALLINT)c.type, c.dh, recnum, field, v, bl, pl);
     });
   };
-  if (!c.differ() || !is_text_field(field) || value == nullptr)
-    return call(value, buflen, plen);
-  /* A wide driver may count its buffer length in bytes or in characters:
-   * room for four times the caller's size in characters is safe either
-   * way. */
+  if (!c.differ() || !is_text_field(field)) return call(value, buflen, plen);
+  /* The text is read whole, also for a caller without a buffer: its
+   * length is the caller's characters, not the driver's bytes. */
   driver_text_buf tmp;
-  if (!tmp.make(c.driver_wide(), buflen, 4 * (buflen > 0 ? buflen : 0)))
-    return SQL_ERROR;
   SQLSMALLINT dlen = 0;
-  SQLRETURN rc = call(tmp.p, tmp.len, &dlen);
+  bool whole = false;
+  SQLRETURN rc = read_whole(c, &tmp, buflen, true, true, call, &dlen, &whole);
   if (!SQL_SUCCEEDED(rc)) return rc;
-  return deliver_text(c, tmp, dlen, rc, value, buflen, plen);
+  return deliver_text(c, tmp, dlen, whole, rc, value, buflen, plen);
 }
 
 /*
