@@ -221,28 +221,35 @@ void CheckSavefile(const std::string &x, const std::vector<Secret> &secrets) {
   std::string bytes = vuri_fuzz::ReadFile(path);
   cfg_t *cfg = nullptr;
   FUZZ_CHECK(_duzavo_cfg_init(&cfg, path.c_str(), 0) == 0, "a saved file parses", Show(bytes));
+  // The texts the file holds, line by line: what a later read can give.
+  std::vector<std::string> texts;
   for (size_t i = 0; i < cfg->entry_count; i++) {
-    const char *k = cfg->entries[i].key;
+    const cfg_entry_t &e = cfg->entries[i];
+    for (const char *t : {e.key, e.value, e.comment})
+      if (t != nullptr) texts.push_back(t);
+    const char *k = e.key;
     if (k == nullptr) continue;
     FUZZ_CHECK(!vuri_fuzz::IsPasswordKey(k) && !_duzavo_key_matches(k, "PWD") &&
                    !_duzavo_key_matches(k, "PASSWORD"),
                "SAVEFILE writes no password key", Show(x) + " saved " + Show(bytes));
     for (const char *steer : {"DSN", "FILEDSN", "SAVEFILE"})
-      FUZZ_CHECK(!_duzavo_key_matches(k, steer) && !_duzavo_key_matches(k, steer),
-                 "SAVEFILE writes no DSN, FILEDSN or SAVEFILE", Show(x) + " saved " + Show(bytes));
+      FUZZ_CHECK(!_duzavo_key_matches(k, steer), "SAVEFILE writes no DSN, FILEDSN or SAVEFILE",
+                 Show(x) + " saved " + Show(bytes));
   }
   _duzavo_cfg_done(cfg);
-  // No password value of four bytes or more, unless the same text stands
-  // in the string outside every password too.
-  std::string open = x;
+  // No password value of four bytes or more in any key, value or comment
+  // of the file, unless the same text stands in the string outside every
+  // password too (or is the driver's name, which SAVEFILE adds).
+  std::string open = x + '\0' + "The Driver";
   for (const Secret &s : secrets)
     for (size_t i = s.begin; i < s.end; i++) open[i] = '\0';
   for (const Secret &s : secrets) {
     std::string v = s.value;
     if (v.size() >= 2 && v.front() == '{' && v.back() == '}') v = v.substr(1, v.size() - 2);
     if (v.size() < 4 || open.find(v) != std::string::npos) continue;
-    FUZZ_CHECK(bytes.find(v) == std::string::npos, "SAVEFILE writes no password",
-               Show(x) + " saved " + Show(bytes));
+    for (const std::string &t : texts)
+      FUZZ_CHECK(t.find(v) == std::string::npos, "SAVEFILE writes no password",
+                 Show(x) + " saved " + Show(bytes));
   }
 }
 
