@@ -64,9 +64,10 @@ size_t narrow_text(const SQLWCHAR *src, size_t nchars, char *out,
 // Widens up to nbytes narrow bytes (stopping at a zero byte), at most
 // maxchars characters; with out == NULL it only counts.  Invalid bytes
 // become '?', one for each byte; an incomplete character at the end
-// becomes one '?'.  Returns the characters (to be) written.
+// becomes one '?', or with drop_tail nothing (text a driver cut inside a
+// character).  Returns the characters (to be) written.
 size_t widen_text(const char *src, size_t nbytes, SQLWCHAR *out,
-                  size_t maxchars) {
+                  size_t maxchars, bool drop_tail = false) {
   mbstate_t st;
   memset(&st, 0, sizeof(st));
   size_t pos = 0, k = 0;
@@ -79,6 +80,7 @@ size_t widen_text(const char *src, size_t nbytes, SQLWCHAR *out,
       r = 1;
       memset(&st, 0, sizeof(st));
     } else if (r == (size_t)-2) {
+      if (drop_tail) break;
       wc = L'?';
       r = nbytes - pos;
     }
@@ -200,16 +202,18 @@ char *dm_strcpy_W2A(char *dst, const SQLWCHAR *src) {
 int dm_StrCopyOut2_A2W(const char *src, SQLWCHAR *dst, SQLSMALLINT size,
                        SQLSMALLINT *len) {
   if (src == nullptr) return -1;
+  /* The text comes from a driver: a character it cut at its end is no
+   * character of the text. */
   size_t nbytes = strlen(src);
-  size_t full = widen_text(src, nbytes, nullptr, nbytes);
+  size_t full = widen_text(src, nbytes, nullptr, nbytes, true);
   store_len16(len, full);
   if (dst == nullptr) return 0;
   if (size <= 0) return -1;
   if ((size_t)size > full) {
-    dst[widen_text(src, nbytes, dst, full)] = 0;
+    dst[widen_text(src, nbytes, dst, full, true)] = 0;
     return 0;
   }
-  dst[widen_text(src, nbytes, dst, (size_t)size - 1)] = 0;
+  dst[widen_text(src, nbytes, dst, (size_t)size - 1, true)] = 0;
   return -1;
 }
 

@@ -65,7 +65,9 @@ SQLWCHAR *dm_strcpy_A2W(SQLWCHAR *dst, const char *src);
 char *dm_strcpy_W2A(char *dst, const SQLWCHAR *src);
 
 /* Copy-out of narrow text into a wide buffer of size characters; the
- * length reported is the text's length in wide characters. */
+ * length reported is the text's length in wide characters.  Bytes at the
+ * end that do not make a whole character (a driver cut the text inside
+ * one) are left out. */
 int dm_StrCopyOut2_A2W(const char *src, SQLWCHAR *dst, SQLSMALLINT size,
                        SQLSMALLINT *len);
 

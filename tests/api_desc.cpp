@@ -290,15 +290,16 @@ TEST_F(DescTest, TextFieldsAcrossWidths) {
       // Same widths: everything passes unchanged.
       {"narrow3", 'A', SQL_NTS, SQL_NTS, "alpha", 30, 30, SQL_SUCCESS, "alpha", 5},
       {"unicode3", 'W', 20, 20, "alpha", 80, 80, SQL_SUCCESS, "alpha", 20},
-      // Wide caller, narrow driver: a quarter of the bytes.
-      {"narrow3", 'W', 20, SQL_NTS, "alpha", 80, 20, SQL_SUCCESS, "alpha", 20},
-      {"narrow3", 'W', 12, SQL_NTS, "alp", 80, 20, SQL_SUCCESS, "alp", 12},
+      // Wide caller, narrow driver: room for the whole of a short text
+      // (at least 256 bytes).
+      {"narrow3", 'W', 20, SQL_NTS, "alpha", 80, 256, SQL_SUCCESS, "alpha", 20},
+      {"narrow3", 'W', 12, SQL_NTS, "alp", 80, 256, SQL_SUCCESS, "alp", 12},
       // A cut text: the whole length in the caller's units.
-      {"narrow3", 'W', SQL_NTS, SQL_NTS, "alpha", 12, 3, SQL_SUCCESS_WITH_INFO, "al", 20},
-      // Narrow caller, Unicode driver: four times the bytes.
-      {"unicode3", 'A', SQL_NTS, SQL_NTS, "alpha", 30, 120, SQL_SUCCESS, "alpha", 5},
-      {"unicode3", 'A', 3, SQL_NTS, "alp", 30, 120, SQL_SUCCESS, "alp", 3},
-      {"unicode3", 'A', SQL_NTS, SQL_NTS, "alpha", 4, 16, SQL_SUCCESS_WITH_INFO, "alp", 5},
+      {"narrow3", 'W', SQL_NTS, SQL_NTS, "alpha", 12, 256, SQL_SUCCESS_WITH_INFO, "al", 20},
+      // Narrow caller, Unicode driver: at least 256 characters.
+      {"unicode3", 'A', SQL_NTS, SQL_NTS, "alpha", 30, 1024, SQL_SUCCESS, "alpha", 5},
+      {"unicode3", 'A', 3, SQL_NTS, "alp", 30, 1024, SQL_SUCCESS, "alp", 3},
+      {"unicode3", 'A', SQL_NTS, SQL_NTS, "alpha", 4, 1024, SQL_SUCCESS_WITH_INFO, "alp", 5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.variant) + " " + c.mode + " set " + std::to_string(c.set_len) +
@@ -419,7 +420,9 @@ TEST_F(DescTest, RecordsAcrossWidths) {
     EXPECT_EQ(SQL_TYPE_DATE, type);
     EXPECT_EQ(6, length);
     DriverCall call = Driver(c.variant).Last("SQLGetDescRec");
-    EXPECT_EQ(c.size, call.Num("BufferLength"));
+    // A driver of the other width has room for the whole name.
+    bool other = (c.mode == 'W') != (std::string(c.variant) == "unicode3");
+    EXPECT_EQ(other ? 256 : c.size, call.Num("BufferLength"));
     // Past the last record: the driver's SQL_NO_DATA, nothing written.
     namelen = -1;
     rc = c.mode == 'W'

@@ -156,23 +156,25 @@ TEST_F(InfoTest, DriverAnswersAcrossWidths) {
     int driver_size;    // -1: the caller's NULL buffer reached the driver
   };
   const Case cases[] = {
+      // A driver of the other width has room for the whole of a short
+      // answer: at least 256 characters, in its own units.
       {"narrow3", 'A', 64, nullptr, "VTD", 3, SQL_SUCCESS, {}, "SQLGetInfo", 64},
-      {"narrow3", 'W', 64, nullptr, "VTD", 12, SQL_SUCCESS, {}, "SQLGetInfo", 16},
-      {"unicode3", 'A', 64, nullptr, "VTD", 3, SQL_SUCCESS, {}, "SQLGetInfoW", 256},
+      {"narrow3", 'W', 64, nullptr, "VTD", 12, SQL_SUCCESS, {}, "SQLGetInfo", 256},
+      {"unicode3", 'A', 64, nullptr, "VTD", 3, SQL_SUCCESS, {}, "SQLGetInfoW", 1024},
       {"unicode3", 'W', 64, nullptr, "VTD", 12, SQL_SUCCESS, {}, "SQLGetInfoW", 64},
       {"aonly", 'A', 64, nullptr, "VTD", 3, SQL_SUCCESS, {}, "SQLGetInfoA", 64},
-      {"aonly", 'W', 64, nullptr, "VTD", 12, SQL_SUCCESS, {}, "SQLGetInfoA", 16},
-      {"narrow2", 'W', 64, nullptr, "VTD", 12, SQL_SUCCESS, {}, "SQLGetInfo", 16},
-      // The driver cuts the answer itself to the size it was given; the
-      // caller gets that cut text, its length and the driver's warning.
-      {"unicode3", 'A', 10, "ABCDEFGHIJKL", "ABCDEFGHI", 9, SQL_SUCCESS_WITH_INFO, {"01004"}, "SQLGetInfoW", 40},
-      {"narrow3", 'W', 40, "ABCDEFGHIJKL", "ABCDEFGHI", 36, SQL_SUCCESS_WITH_INFO, {"01004"}, "SQLGetInfo", 10},
+      {"aonly", 'W', 64, nullptr, "VTD", 12, SQL_SUCCESS, {}, "SQLGetInfoA", 256},
+      {"narrow2", 'W', 64, nullptr, "VTD", 12, SQL_SUCCESS, {}, "SQLGetInfo", 256},
+      // The caller's buffer cuts the answer: cut at a whole character, the
+      // whole answer's length, and the cut reported.
+      {"unicode3", 'A', 10, "ABCDEFGHIJKL", "ABCDEFGHI", 12, SQL_SUCCESS_WITH_INFO, {"01004"}, "SQLGetInfoW", 1024},
+      {"narrow3", 'W', 40, "ABCDEFGHIJKL", "ABCDEFGHI", 48, SQL_SUCCESS_WITH_INFO, {"01004"}, "SQLGetInfo", 256},
       // A narrow size above 8191 bytes is handed on as the largest
       // four-fold size that fits 16 bits.
       {"unicode3", 'A', 9000, nullptr, "VTD", 3, SQL_SUCCESS, {}, "SQLGetInfoW", 32764},
-      // No buffer: the driver's own length, in its width.
-      {"unicode3", 'A', -1, nullptr, "", 12, SQL_SUCCESS, {}, "SQLGetInfoW", 256},
-      {"narrow3", 'W', -1, nullptr, "", 3, SQL_SUCCESS, {}, "SQLGetInfo", 16},
+      // No buffer: the answer's length in the caller's units.
+      {"unicode3", 'A', -1, nullptr, "", 3, SQL_SUCCESS, {}, "SQLGetInfoW", 1024},
+      {"narrow3", 'W', -1, nullptr, "", 12, SQL_SUCCESS, {}, "SQLGetInfo", 256},
       {"narrow3", 'A', -1, nullptr, "", 3, SQL_SUCCESS, {}, "SQLGetInfo", -1},
   };
   for (const Case &c : cases) {

@@ -91,13 +91,17 @@ TEST_F(ResultTest, DescribeColNameWidthTable) {
       {"unicode3", 'A', 32, SQL_SUCCESS, kName, 7, "SQLDescribeColW"},
       {"unicode3", 'W', 32, SQL_SUCCESS, kName, 5, "SQLDescribeColW"},
       {"aonly", 'W', 32, SQL_SUCCESS, kName, 5, "SQLDescribeColA"},
-      // The driver cuts: its own length of the whole name is kept.
-      {"narrow3", 'W', 5, SQL_SUCCESS_WITH_INFO, "Gr\xC3\xB6", 7, "SQLDescribeCol"},
-      {"unicode3", 'A', 5, SQL_SUCCESS_WITH_INFO, "Gr\xC3\xB6", 5, "SQLDescribeColW"},
-      // The driver had room, the caller's narrow buffer not: cut at a
-      // whole character, with the full narrow length.
-      {"unicode3", 'A', 6, SQL_SUCCESS, "Gr\xC3\xB6", 7, "SQLDescribeColW"},
-      {"unicode3", 'A', 1, SQL_SUCCESS_WITH_INFO, "", 5, "SQLDescribeColW"},
+      // A narrow driver has room for the narrow form of what the wide
+      // buffer holds: the name is cut at a whole character by the driver
+      // manager, which says so, with the whole name's length.
+      {"narrow3", 'W', 5, SQL_SUCCESS_WITH_INFO, "Gr\xC3\xB6\xC3\x9F", 5, "SQLDescribeCol"},
+      {"narrow3", 'W', 6, SQL_SUCCESS, kName, 5, "SQLDescribeCol"},
+      // The driver has room for the whole name, the caller's narrow
+      // buffer not: cut at a whole character, with the whole name's
+      // narrow length, and said so.
+      {"unicode3", 'A', 5, SQL_SUCCESS_WITH_INFO, "Gr\xC3\xB6", 7, "SQLDescribeColW"},
+      {"unicode3", 'A', 6, SQL_SUCCESS_WITH_INFO, "Gr\xC3\xB6", 7, "SQLDescribeColW"},
+      {"unicode3", 'A', 1, SQL_SUCCESS_WITH_INFO, "", 7, "SQLDescribeColW"},
   };
   std::string script_text = std::string("col ") + kName + " VARCHAR 10\nrow x\n";
   for (const Row &r : rows) {
@@ -118,7 +122,10 @@ TEST_F(ResultTest, DescribeColNameWidthTable) {
     EXPECT_EQ(SQL_VARCHAR, type);
     EXPECT_EQ(10u, size);
     EXPECT_EQ(r.entry, drv_->Last("SQLDescribeCol").func);
-    EXPECT_EQ(r.size, drv_->Last("SQLDescribeCol").Num("BufferLength"));
+    // A driver of the other width has room for the whole of a name (at
+    // least 256 units; all the names here are shorter).
+    bool other = (r.mode == 'W') != (std::string(r.variant) == "unicode3");
+    EXPECT_EQ(other ? 256 : r.size, drv_->Last("SQLDescribeCol").Num("BufferLength"));
   }
 }
 
@@ -169,17 +176,22 @@ TEST_F(ResultTest, GetCursorNameWidthTable) {
     const char *variant;
     char mode;
     int size;
+    SQLRETURN rc;
     const char *name;
     SQLSMALLINT len;
     const char *entry;
   };
   const std::string cursor = std::string("c") + kName;  // 6 characters, 8 bytes
   const Row rows[] = {
-      {"narrow3", 'A', 16, cursor.c_str(), 8, "SQLGetCursorName"},
-      {"narrow3", 'W', 16, cursor.c_str(), 6, "SQLGetCursorName"},
-      {"unicode3", 'A', 16, cursor.c_str(), 8, "SQLGetCursorNameW"},
-      {"unicode3", 'W', 16, cursor.c_str(), 6, "SQLGetCursorNameW"},
-      {"unicode3", 'A', 7, "cGr\xC3\xB6", 8, "SQLGetCursorNameW"},
+      {"narrow3", 'A', 16, SQL_SUCCESS, cursor.c_str(), 8, "SQLGetCursorName"},
+      {"narrow3", 'W', 16, SQL_SUCCESS, cursor.c_str(), 6, "SQLGetCursorName"},
+      {"unicode3", 'A', 16, SQL_SUCCESS, cursor.c_str(), 8, "SQLGetCursorNameW"},
+      {"unicode3", 'W', 16, SQL_SUCCESS, cursor.c_str(), 6, "SQLGetCursorNameW"},
+      // Cut by the driver manager at a whole character, and said so; a
+      // name that fits is never cut, whatever its narrow length.
+      {"unicode3", 'A', 7, SQL_SUCCESS_WITH_INFO, "cGr\xC3\xB6", 8, "SQLGetCursorNameW"},
+      {"narrow3", 'W', 6, SQL_SUCCESS_WITH_INFO, "cGr\xC3\xB6\xC3\x9F", 6, "SQLGetCursorName"},
+      {"narrow3", 'W', 7, SQL_SUCCESS, cursor.c_str(), 6, "SQLGetCursorName"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(std::string(r.variant) + " " + r.mode + " " + std::to_string(r.size));
@@ -189,7 +201,10 @@ TEST_F(ResultTest, GetCursorNameWidthTable) {
     SQLSMALLINT len = -1;
     SQLRETURN rc = r.mode == 'W' ? SQLGetCursorNameW(h, (SQLWCHAR *)buf.ptr(), r.size, &len)
                                  : SQLGetCursorName(h, (SQLCHAR *)buf.ptr(), r.size, &len);
-    EXPECT_EQ(SQL_SUCCESS, rc);
+    EXPECT_EQ(r.rc, rc);
+    if (r.rc == SQL_SUCCESS_WITH_INFO) {
+      EXPECT_EQ("01004", DiagStates(SQL_HANDLE_STMT, h).at(0));
+    }
     EXPECT_EQ(r.name, buf.Text());
     EXPECT_TRUE(buf.GuardIntact());
     EXPECT_EQ(r.len, len);
@@ -299,9 +314,10 @@ TEST_F(ResultTest, ColumnAttributeRoutingTable) {
   }
 }
 
-// Text attributes across widths: the driver of the other width gets a
-// quarter (wide caller) or four times (narrow caller) the byte length;
-// the caller's length counts its own bytes.
+// Text attributes across widths: the driver of the other width gets room
+// for the whole of a name (at least 256 characters, in its own units:
+// bytes of narrow text, or of wide text for a narrow caller); the caller's
+// length counts its own bytes.
 TEST_F(ResultTest, ColumnAttributeTextWidthTable) {
   enum Fn { kV2, kV3 };
   struct Row {
@@ -313,13 +329,16 @@ TEST_F(ResultTest, ColumnAttributeTextWidthTable) {
     const char *text;
     SQLSMALLINT len;
   };
+  const long long room10 = 256, room5 = 256;
   const Row rows[] = {
-      {"narrow3", 'W', kV2, 40, 10, kName, 20}, {"narrow3", 'W', kV3, 40, 10, kName, 20},
-      {"narrow3", 'A', kV3, 40, 40, kName, 7},  {"unicode3", 'A', kV2, 40, 160, kName, 7},
-      {"unicode3", 'A', kV3, 40, 160, kName, 7}, {"unicode3", 'W', kV3, 40, 40, kName, 20},
-      {"narrow2", 'W', kV3, 40, 10, kName, 20},
-      // Cut by the driver: its length, in bytes of wide text.
-      {"narrow3", 'W', kV3, 20, 5, "Gr\xC3\xB6", 28},
+      {"narrow3", 'W', kV2, 40, room10, kName, 20}, {"narrow3", 'W', kV3, 40, room10, kName, 20},
+      {"narrow3", 'A', kV3, 40, 40, kName, 7},  {"unicode3", 'A', kV2, 40, 1024, kName, 7},
+      {"unicode3", 'A', kV3, 40, 1024, kName, 7}, {"unicode3", 'W', kV3, 40, 40, kName, 20},
+      {"narrow2", 'W', kV3, 40, room10, kName, 20},
+      // Cut by the driver manager at a whole character: the whole name's
+      // length, in bytes of wide text.
+      {"narrow3", 'W', kV3, 20, room5, "Gr\xC3\xB6\xC3\x9F", 20},
+      {"narrow3", 'W', kV3, 8, 256, "G", 20},
   };
   std::string script_text = std::string("col ") + kName + " VARCHAR 10\n";
   for (const Row &r : rows) {

@@ -28,6 +28,7 @@
 #include "connopt.h"
 #include "entry.h"
 #include "hdbc.h"
+#include "hstmt.h"
 #include "unicode.h"
 
 /* The driver functions called here, as the driver exports them. */
@@ -725,22 +726,28 @@ DM_ENTRY(SQLDisconnect, dm_hdbc_t, DM_HELD, SQLDisconnect_Internal,
  * SQLNativeSql.
  * --------------------------------------------------------------------- */
 
-/* Copies narrow text into a wide buffer of size characters, cut to fit
- * and terminated. */
-static void copy_out_a2w(const char *src, SQLWCHAR *dst, SQLINTEGER size) {
-  if (size <= 0) return;
-  SQLWCHAR *w = dm_SQL_A2W(src, SQL_NTS);
-  size_t n = w != nullptr ? wcslen(w) : 0;
-  if (n > (size_t)size - 1) n = (size_t)size - 1;
-  if (n > 0) wmemcpy(dst, w, n);
-  dst[n] = 0;
-  free(w);
+/* Copies narrow text a driver wrote into a wide buffer of size
+ * characters, cut at a whole character to fit and terminated (bytes at
+ * its end that make no whole character, where the driver cut it, are
+ * left out).  Returns the characters of the whole text; *cut tells
+ * whether they did not all fit. */
+static size_t copy_out_a2w(const char *src, SQLWCHAR *dst, SQLINTEGER size,
+                           bool *cut) {
+  size_t n = strlen(src);
+  size_t chars = _duzavo_narrow_chars(src, n, nullptr);
+  size_t fit = 0;
+  if (size > 0) {
+    fit = _duzavo_widen(src, n, dst, (size_t)size - 1, nullptr);
+    dst[fit] = 0;
+  }
+  *cut = fit < chars;
+  return chars;
 }
 
 /* Copies wide text into a narrow buffer of size bytes, cut at the last
- * whole character that fits and terminated. */
-static void copy_out_w2a(const SQLWCHAR *src, char *dst, SQLINTEGER size) {
-  if (size <= 0) return;
+ * whole character that fits and terminated.  true when it was cut. */
+static bool copy_out_w2a(const SQLWCHAR *src, char *dst, SQLINTEGER size) {
+  if (size <= 0) return src[0] != 0;
   char *a = dm_SQL_W2A(src, SQL_NTS);
   size_t len = a != nullptr ? strlen(a) : 0;
   size_t n = len;
@@ -759,6 +766,7 @@ static void copy_out_w2a(const SQLWCHAR *src, char *dst, SQLINTEGER size) {
   if (n > 0) memcpy(dst, a, n);
   dst[n] = 0;
   free(a);
+  return n < len;
 }
 
 SQLRETURN SQLNativeSql_Internal(dm_hdbc_t *hdbc, SQLPOINTER in,
@@ -780,12 +788,18 @@ SQLRETURN SQLNativeSql_Internal(dm_hdbc_t *hdbc, SQLPOINTER in,
   bool convert = dm_widths_differ(hdbc->drvenv, mode);
   tmp_text din, dout;
   SQLPOINTER dr_in = in, dr_out = out;
+  SQLINTEGER dr_size = out_size;
   if (convert) {
     /* The driver writes its own width into a buffer of the caller's size
-     * (in units of the driver's width), plus a terminator. */
+     * (in units of the driver's width; for a narrow driver room for the
+     * narrow form of that many characters), plus a terminator. */
     if (out != nullptr) {
       size_t unit = mode == 'W' ? 1 : sizeof(SQLWCHAR);
-      dout.p = calloc((size_t)out_size + 1, unit);
+      if (mode == 'W') {
+        long long bytes = (long long)out_size * (long long)MB_CUR_MAX;
+        dr_size = (SQLINTEGER)(bytes > INT_MAX / 2 ? INT_MAX / 2 : bytes);
+      }
+      dout.p = calloc((size_t)dr_size + 1, unit);
       if (dout.p == nullptr) {
         PUSHSQLERR(hdbc, en_HY001);
         return SQL_ERROR;
@@ -806,15 +820,33 @@ SQLRETURN SQLNativeSql_Internal(dm_hdbc_t *hdbc, SQLPOINTER in,
     return SQL_ERROR;
   }
   SQLRETURN rc = dm_drv_invoke<native_sql_fn>(hdbc, hdbc, fn, hdbc->dhdbc,
-                                              dr_in, in_len, dr_out, out_size,
+                                              dr_in, in_len, dr_out, dr_size,
                                               out_len);
   if (SQL_SUCCEEDED(rc) && out != nullptr && convert) {
-    /* The output length stays as the driver set it. */
-    if (mode == 'W')
-      copy_out_a2w(dout.str(), static_cast<SQLWCHAR *>(out), out_size);
-    else
-      copy_out_w2a(static_cast<const SQLWCHAR *>(dout.p),
-                   static_cast<char *>(out), out_size);
+    /* A text the driver wrote whole (within its room): a cut made here is
+     * reported, and a wide caller gets its length in characters; a text
+     * the driver cut keeps the driver's length and its warning. */
+    size_t units = 0;
+    if (mode == 'W') {
+      units = strlen(dout.str());
+    } else {
+      while (static_cast<const SQLWCHAR *>(dout.p)[units] != 0) units++;
+    }
+    bool whole = out_len != nullptr ? *out_len >= 0 && *out_len < dr_size
+                                    : units + 1 < (size_t)dr_size;
+    bool cut;
+    if (mode == 'W') {
+      size_t chars = copy_out_a2w(dout.str(), static_cast<SQLWCHAR *>(out),
+                                  out_size, &cut);
+      if (whole && out_len != nullptr) *out_len = (SQLINTEGER)chars;
+    } else {
+      cut = copy_out_w2a(static_cast<const SQLWCHAR *>(dout.p),
+                         static_cast<char *>(out), out_size);
+    }
+    if (whole && cut) {
+      PUSHSQLERR(hdbc, en_01004);
+      rc = hdbc->rc = SQL_SUCCESS_WITH_INFO;
+    }
   }
   return rc;
 }

@@ -328,9 +328,7 @@ SQLRETURN _duzavo_ConvBindData(dm_hstmt_t *stmt, SQLRETURN rc) {
         status[i] = SQL_ROW_SUCCESS_WITH_INFO;
     }
   }
-  if (!cut) return rc;
-  PUSHSQLERR(stmt, en_01004);
-  return SQL_SUCCESS_WITH_INFO;
+  return cut ? dm_stmt_cut(stmt) : rc;
 }
 
 /* ------------------------------------------------------------------------

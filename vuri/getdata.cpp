@@ -155,10 +155,11 @@ static SQLRETURN serve(dm_hstmt_t *stmt, SQLPOINTER buf, SQLLEN buflen,
   if (!stmt->gd_more && stmt->gd_pos == p.size()) {
     /* The last piece: the driver answers the next call. */
     _duzavo_GetDataReset(stmt);
+    stmt->rc = SQL_SUCCESS;
     return SQL_SUCCESS;
   }
   /* Cut: the driver's own 01004 stands when its last call said so. */
-  if (drv_rc != SQL_SUCCESS_WITH_INFO) PUSHSQLERR(stmt, en_01004);
+  if (drv_rc != SQL_SUCCESS_WITH_INFO) return dm_stmt_cut(stmt);
   return SQL_SUCCESS_WITH_INFO;
 }
 

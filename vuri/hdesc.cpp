@@ -130,9 +130,10 @@ SQLRETURN SQLGetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
   void *tmp = nullptr;
   SQLINTEGER drv_len = buflen;
 
-  /* Without a value pointer the driver is asked for the length alone,
-   * as the caller asked: no buffer, so no truncation is reported. */
-  if (convert && value != nullptr) {
+  /* Without a value pointer nor a length pointer the driver is asked as
+   * the caller asked; for a length alone the text is still read, for its
+   * length in the caller's units (no buffer, so no truncation). */
+  if (convert && (value != nullptr || plen != nullptr)) {
     /* A wide caller's bytes become a quarter as many narrow bytes; a
      * narrow caller's bytes four times as many wide bytes.  A negative
      * length goes to the driver as it is (its error), with an empty
@@ -141,12 +142,13 @@ SQLRETURN SQLGetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
     if (buflen < 0) {
       bytes = 0;
     } else if (mode == 'W') {
-      SQLINTEGER units = (SQLINTEGER)((SQLUINTEGER)buflen / 4);
-      drv_len = units < kMaxUnits ? units : kMaxUnits;
+      /* Room for the narrow form of the characters the caller's buffer
+       * holds, so that the driver never cuts what would fit. */
+      drv_len = dm_text_room((long)((SQLUINTEGER)buflen / 4) *
+                             (long)MB_CUR_MAX);
       bytes = (size_t)drv_len;
     } else {
-      SQLINTEGER units = buflen < kMaxUnits ? buflen : kMaxUnits;
-      drv_len = units * (SQLINTEGER)sizeof(SQLWCHAR);
+      drv_len = (SQLINTEGER)dm_text_room(buflen) * (SQLINTEGER)sizeof(SQLWCHAR);
       bytes = (size_t)drv_len;
     }
     /* Zeroed, with room for a whole terminator of the driver's width
@@ -170,24 +172,42 @@ SQLRETURN SQLGetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
       tmp != nullptr ? tmp : value, drv_len, drv_plen);
 
   if (convert && SQL_SUCCEEDED(rc)) {
-    /* The length: that of the text copied, in the caller's units, or the
-     * whole length the driver reported when it had to cut the text. */
+    /* The length: that of the whole text in the caller's units when the
+     * driver's text was whole, else (the driver cut it) the whole length
+     * it reported, turned into the caller's units.  A cut made here, of a
+     * whole text, is reported. */
     SQLINTEGER whole = caller_bytes(drv_out, mode);
     SQLINTEGER out = whole;
     if (tmp != nullptr && buflen >= 0) {
-      SQLSMALLINT copied = 0;
+      SQLSMALLINT full = 0;
+      int cut;
+      size_t drv_bytes;
       if (mode == 'W') {
-        dm_StrCopyOut2_A2W((const char *)tmp, (SQLWCHAR *)value,
-                           (SQLSMALLINT)drv_len, &copied);
-        out = (SQLINTEGER)copied * 4;
+        drv_bytes = strlen((const char *)tmp);
+        SQLINTEGER chars = (SQLINTEGER)((SQLUINTEGER)buflen / 4);
+        cut = dm_StrCopyOut2_A2W((const char *)tmp, (SQLWCHAR *)value,
+                                 (SQLSMALLINT)(chars < kMaxUnits ? chars
+                                                                 : kMaxUnits),
+                                 &full);
+        out = (SQLINTEGER)full * 4;
       } else {
+        const SQLWCHAR *w = (const SQLWCHAR *)tmp;
+        drv_bytes = 0;
+        while (w[drv_bytes] != 0) drv_bytes++;
+        drv_bytes *= sizeof(SQLWCHAR);
         SQLSMALLINT size =
             (SQLSMALLINT)(buflen < kMaxUnits ? buflen : kMaxUnits);
-        dm_StrCopyOut2_W2A((const SQLWCHAR *)tmp, (char *)value, size,
-                           &copied);
-        out = copied;
+        cut = dm_StrCopyOut2_W2A(w, (char *)value, size, &full);
+        out = full;
       }
-      if (whole > out) out = whole;
+      bool drv_whole = drv_out != SQL_NULL_DATA
+                           ? drv_out >= 0 && drv_out < drv_len
+                           : drv_bytes + 1 < (size_t)drv_len;
+      if (!drv_whole && whole > out) out = whole;
+      if (cut != 0 && drv_whole) {
+        PUSHSQLERR(desc, en_01004);
+        rc = desc->rc = SQL_SUCCESS_WITH_INFO;
+      }
     }
     if (plen != nullptr) *plen = out;
   } else if (drv_plen != plen && plen != nullptr) {
@@ -255,10 +275,16 @@ SQLRETURN SQLGetDescRec_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
   bool convert = dm_widths_differ(de, mode);
   void *tmp = nullptr;
 
+  /* The driver is told the caller's length in characters, and a narrow
+   * driver room for the narrow form of that many characters: room in
+   * the driver's width and one terminator. */
+  SQLSMALLINT drvlen = buflen;
   if (convert) {
-    /* The driver is told the caller's length in characters: room for
-     * that many characters of the driver's width and one terminator. */
-    size_t chars = buflen > 0 ? (size_t)buflen : 0;
+    /* A negative length goes to the driver as it is (its error). */
+    if (buflen >= 0)
+      drvlen = dm_text_room(mode == 'W' ? (long)buflen * (long)MB_CUR_MAX
+                                        : (long)buflen);
+    size_t chars = drvlen > 0 ? (size_t)drvlen : 0;
     size_t unit = mode == 'W' ? 1 : sizeof(SQLWCHAR);
     tmp = calloc(chars + 1, unit);
     if (tmp == nullptr) {
@@ -274,17 +300,30 @@ SQLRETURN SQLGetDescRec_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
   }
   SQLRETURN rc = dm_drv_invoke<getdescrec_fn>(
       desc, desc->hdbc, proc, desc->dhdesc, recnum, convert ? tmp : name,
-      buflen, namelen, type, subtype, length, precision, scale, nullable);
+      drvlen, namelen, type, subtype, length, precision, scale, nullable);
 
-  if (convert && SQL_SUCCEEDED(rc) && name != nullptr) {
-    /* The name's length: that of the name copied, or the whole length
-     * (characters) the driver reported when it had to cut the name. */
-    SQLSMALLINT whole = namelen != nullptr ? *namelen : 0;
-    if (mode == 'W')
-      dm_StrCopyOut2_A2W((const char *)tmp, (SQLWCHAR *)name, buflen, namelen);
-    else
-      dm_StrCopyOut2_W2A((const SQLWCHAR *)tmp, (char *)name, buflen, namelen);
-    if (namelen != nullptr && whole > *namelen) *namelen = whole;
+  if (convert && SQL_SUCCEEDED(rc)) {
+    /* The name's length: that of the whole name when the driver's was
+     * whole, else the whole length (characters) the driver reported.  A
+     * cut made here, of a whole name, is reported. */
+    SQLSMALLINT whole = namelen != nullptr ? *namelen : -1;
+    size_t got = 0;
+    if (mode == 'W') {
+      got = strlen((const char *)tmp);
+    } else {
+      while (((const SQLWCHAR *)tmp)[got] != 0) got++;
+    }
+    bool drv_whole = whole >= 0 ? whole < drvlen : (long)got + 1 < drvlen;
+    int cut = mode == 'W' ? dm_StrCopyOut2_A2W((const char *)tmp,
+                                               (SQLWCHAR *)name, buflen,
+                                               namelen)
+                          : dm_StrCopyOut2_W2A((const SQLWCHAR *)tmp,
+                                               (char *)name, buflen, namelen);
+    if (namelen != nullptr && !drv_whole && whole > *namelen) *namelen = whole;
+    if (cut != 0 && drv_whole) {
+      PUSHSQLERR(desc, en_01004);
+      rc = desc->rc = SQL_SUCCESS_WITH_INFO;
+    }
   }
   free(tmp);
   return rc;

@@ -358,6 +358,15 @@ int _duzavo_stmt_keep(dm_hstmt_t *stmt, SQLINTEGER attr, SQLULEN value,
  */
 SQLRETURN _duzavo_drv_rowset(dm_hstmt_t *stmt, SQLULEN n);
 
+/* A text or value the driver gave whole was cut to fit the caller's
+ * buffer by the driver manager: 01004 is posted, and the call's code (and
+ * the statement's last return code) becomes SQL_SUCCESS_WITH_INFO. */
+inline SQLRETURN dm_stmt_cut(dm_hstmt_t *stmt) {
+  PUSHSQLERR(stmt, en_01004);
+  stmt->rc = SQL_SUCCESS_WITH_INFO;
+  return SQL_SUCCESS_WITH_INFO;
+}
+
 /* Forgets a value being read in pieces by SQLGetData (getdata.cpp): a
  * fetch or a move in the rowset starts another row. */
 void _duzavo_GetDataReset(dm_hstmt_t *stmt);

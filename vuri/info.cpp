@@ -426,12 +426,15 @@ SQLRETURN SQLGetInfo_Internal(dm_hdbc_t *hdbc, SQLUSMALLINT type,
   SQLSMALLINT dsize = size;
   if (convert) {
     if (mode == 'W') {
-      dsize = static_cast<SQLSMALLINT>(size / 4);
-      tmp = calloc(static_cast<size_t>(size) + 1, 1);
+      /* Room for the narrow form of the characters the caller's buffer
+       * holds, so that the driver never cuts what would fit (and for
+       * the whole of a short answer, whose length is then exact). */
+      dsize = dm_text_room((long)(size / 4) * (long)MB_CUR_MAX);
+      tmp = calloc(static_cast<size_t>(dsize) + 1, 1);
     } else {
       /* A narrow size above 8191 bytes has no four-fold 16-bit size: the
        * driver is given the largest one there is. */
-      int chars = std::min(static_cast<int>(size), 32767 / 4);
+      int chars = std::min(static_cast<int>(dm_text_room(size)), 32767 / 4);
       dsize = static_cast<SQLSMALLINT>(chars * 4);
       tmp = calloc(static_cast<size_t>(chars) + 1, sizeof(SQLWCHAR));
     }
@@ -453,7 +456,7 @@ SQLRETURN SQLGetInfo_Internal(dm_hdbc_t *hdbc, SQLUSMALLINT type,
 
   if (rc == SQL_ERROR && type == SQL_DRIVER_ODBC_VER) {
     rc = answer_odbc_ver_fallback(hdbc, value, size, plen, mode);
-  } else if (convert && value != nullptr && SQL_SUCCEEDED(rc)) {
+  } else if (convert && SQL_SUCCEEDED(rc)) {
     int cut;
     if (mode == 'W') {
       cut = dm_StrCopyOut2_A2W(static_cast<const char *>(tmp),

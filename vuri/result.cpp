@@ -99,6 +99,22 @@ static SQLSMALLINT clamp_len(long v) {
 }
 
 /*
+ * The room a narrow driver is given for text a wide caller's buffer holds
+ * chars characters of: as many bytes as the locale may take for each, so
+ * that the driver never cuts what the caller's buffer would hold, within
+ * the driver's 16-bit length.
+ */
+static SQLSMALLINT narrow_room(long chars) {
+  return dm_text_room(chars * (long)MB_CUR_MAX);
+}
+
+/* The room a driver of the other width is given for a name the caller's
+ * buffer holds chars characters of (dm_text_room). */
+static SQLSMALLINT name_room(char mode, SQLSMALLINT chars) {
+  return mode == 'W' ? narrow_room(chars) : dm_text_room(chars);
+}
+
+/*
  * Copies the text a driver of the other width wrote into scratch into the
  * caller's buffer dst, which holds dst_units characters of the caller's
  * width (cut at a whole character when it does not fit).  The driver put
@@ -108,24 +124,38 @@ static SQLSMALLINT clamp_len(long v) {
  * exact converted length when the driver's text was whole, otherwise (the
  * driver cut it, so the full text is unknown) the driver's length, turned
  * from narrow bytes into bytes of wide text where the caller counts bytes.
+ * Returns true when the driver's text was whole and had to be cut here:
+ * the caller then reports the cut (dm_stmt_cut).
  */
-static void copy_back(const dm_hstmt_t *stmt, char mode, const void *scratch,
+static bool copy_back(const dm_hstmt_t *stmt, char mode, const void *scratch,
                       void *dst, SQLSMALLINT dst_units, SQLSMALLINT *plen,
                       long room, bool in_bytes) {
   SQLSMALLINT n = 0;
-  if (mode == 'W')
-    dm_StrCopyOut2_A2W(static_cast<const char *>(scratch),
-                       static_cast<SQLWCHAR *>(dst), dst_units, &n);
-  else
-    dm_StrCopyOut2_W2A(static_cast<const SQLWCHAR *>(scratch),
-                       static_cast<char *>(dst), dst_units, &n);
-  if (plen == nullptr || *plen < 0) return;
+  int cut;
   long unit = in_bytes ? (long)driver_char(stmt) : 1;
-  bool whole = (long)*plen + unit <= room;
-  long len = whole ? n : *plen;
-  /* Wide callers of the byte-counting calls get bytes of wide text. */
-  if (mode == 'W' && in_bytes) len *= (long)sizeof(SQLWCHAR);
-  *plen = clamp_len(len);
+  /* Without a length from the driver: whole when it ended before the
+   * end of its room. */
+  long drv_len;
+  if (mode == 'W') {
+    drv_len = (long)strlen(static_cast<const char *>(scratch));
+    cut = dm_StrCopyOut2_A2W(static_cast<const char *>(scratch),
+                             static_cast<SQLWCHAR *>(dst), dst_units, &n);
+  } else {
+    const SQLWCHAR *w = static_cast<const SQLWCHAR *>(scratch);
+    drv_len = 0;
+    while (w[drv_len] != 0) drv_len++;
+    drv_len *= unit;
+    cut = dm_StrCopyOut2_W2A(w, static_cast<char *>(dst), dst_units, &n);
+  }
+  bool whole = plen != nullptr && *plen >= 0 ? (long)*plen + unit <= room
+                                             : drv_len + unit < room;
+  if (plen != nullptr && *plen >= 0) {
+    long len = whole ? n : *plen;
+    /* Wide callers of the byte-counting calls get bytes of wide text. */
+    if (mode == 'W' && in_bytes) len *= (long)sizeof(SQLWCHAR);
+    *plen = clamp_len(len);
+  }
+  return cut != 0 && whole;
 }
 
 /* Frees the conversion slots after a call that used them, unless a call
@@ -168,27 +198,32 @@ SQLRETURN SQLDescribeCol_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
   if (buflen < 0) return dm_stmt_error(stmt, en_S1090);
   if (dm_stmt_check(stmt, kDescribeColRule) < 0) return SQL_ERROR;
 
-  /* The driver is given the caller's length in characters either way; the
-   * slot holds that many characters of the driver's width. */
+  /* The slot holds what the driver may write in its width: the caller's
+   * length in characters, and for a narrow driver room for the narrow
+   * form of that many characters. */
   void *drvname = name;
   size_t room_bytes = 0;
-  bool conv = name != nullptr && buflen > 0 &&
+  SQLSMALLINT drvlen = buflen;
+  bool conv = (name != nullptr || namelen != nullptr) &&
               dm_widths_differ(stmt->hdbc->drvenv, mode);
   if (conv) {
-    room_bytes = (size_t)buflen * driver_char(stmt);
+    drvlen = name_room(mode, buflen);
+    room_bytes = (size_t)drvlen * driver_char(stmt);
     drvname = _duzavo_alloc_var(stmt, 0, room_bytes + driver_char(stmt));
     if (drvname == nullptr) return dm_stmt_error(stmt, en_HY001);
   }
 
   SQLRETURN rc = dm_stmt_text_call<describecol_fn>(
-      stmt, DM_FN_SQLDescribeCol, column, drvname, buflen, namelen, type,
+      stmt, DM_FN_SQLDescribeCol, column, drvname, drvlen, namelen, type,
       size, digits, nullable);
   if (dm_stmt_complete(stmt, kDescribeColRule, rc) && SQL_SUCCEEDED(rc)) {
     if (type != nullptr)
       *type = _duzavo_map_sql_type(*type, dm_stmt_app_ver(stmt));
     if (conv) {
       terminate_scratch(stmt, drvname, room_bytes);
-      copy_back(stmt, mode, drvname, name, buflen, namelen, buflen, false);
+      if (copy_back(stmt, mode, drvname, name, buflen, namelen, drvlen,
+                    false))
+        rc = dm_stmt_cut(stmt);
     }
   }
   free_slots_after(stmt, rc);
@@ -257,16 +292,23 @@ static bool attr_has_v2(SQLUSMALLINT id) {
 
 /*
  * The buffer length a driver of the other width is given for a text
- * attribute of a caller's buffer of buflen bytes: a quarter for a wide
- * caller (one narrow byte for every wide character), four times for a
- * narrow caller (the driver counts bytes of wide text), kept within the
- * driver's 16-bit length.
+ * attribute of a caller's buffer of buflen bytes: for a wide caller room
+ * for the narrow form of the characters the buffer holds (a quarter of
+ * its bytes), for a narrow caller four times its length (the driver counts
+ * bytes of wide text), kept within the driver's 16-bit length.
  */
 static SQLSMALLINT attr_driver_len(char mode, SQLSMALLINT buflen) {
-  if (mode == 'W') return (SQLSMALLINT)(buflen / (SQLSMALLINT)sizeof(SQLWCHAR));
-  long len = (long)buflen * (long)sizeof(SQLWCHAR);
+  if (mode == 'W') return narrow_room(buflen / (SQLSMALLINT)sizeof(SQLWCHAR));
+  long len = (long)dm_text_room(buflen) * (long)sizeof(SQLWCHAR);
   long max = 32767 / (long)sizeof(SQLWCHAR) * (long)sizeof(SQLWCHAR);
   return (SQLSMALLINT)(len > max ? max : len);
+}
+
+/* The characters (wide caller) or bytes (narrow caller) a text attribute
+ * buffer of buflen bytes holds. */
+static SQLSMALLINT attr_caller_units(char mode, SQLSMALLINT buflen) {
+  return mode == 'W' ? (SQLSMALLINT)(buflen / (SQLSMALLINT)sizeof(SQLWCHAR))
+                     : buflen;
 }
 
 /* The driver's entries of the two column-attribute functions. */
@@ -300,7 +342,7 @@ SQLRETURN SQLColAttributes_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
 
   void *drvbuf = buf;
   SQLSMALLINT drvlen = buflen;
-  bool conv = buf != nullptr && buflen > 0 && text_attr_v2(id) &&
+  bool conv = (buf != nullptr || textlen != nullptr) && text_attr_v2(id) &&
               dm_widths_differ(stmt->hdbc->drvenv, mode);
   if (conv) {
     drvlen = attr_driver_len(mode, buflen);
@@ -324,8 +366,9 @@ SQLRETURN SQLColAttributes_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
   if (dm_stmt_complete(stmt, kColAttributesRule, rc) && SQL_SUCCEEDED(rc) &&
       conv) {
     terminate_scratch(stmt, drvbuf, (size_t)drvlen);
-    copy_back(stmt, mode, drvbuf, buf,
-              mode == 'W' ? drvlen : buflen, textlen, drvlen, true);
+    if (copy_back(stmt, mode, drvbuf, buf, attr_caller_units(mode, buflen),
+                  textlen, drvlen, true))
+      rc = dm_stmt_cut(stmt);
   }
   free_slots_after(stmt, rc);
   return rc;
@@ -429,10 +472,11 @@ SQLRETURN SQLColAttribute_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
   if (SQL_SUCCEEDED(rc)) {
     if (drv_id == SQL_DESC_CONCISE_TYPE && num != nullptr)
       *num = _duzavo_map_sql_type((SQLSMALLINT)*num, dm_stmt_app_ver(stmt));
-    if (conv && buf != nullptr) {
+    if (conv) {
       terminate_scratch(stmt, scratch, (size_t)drvlen);
-      copy_back(stmt, mode, scratch, buf, mode == 'W' ? drvlen : buflen,
-                textlen, drvlen, true);
+      if (copy_back(stmt, mode, scratch, buf,
+                    attr_caller_units(mode, buflen), textlen, drvlen, true))
+        rc = dm_stmt_cut(stmt);
     }
   }
   free(scratch);
@@ -498,8 +542,11 @@ SQLRETURN SQLGetCursorName_Internal(dm_hstmt_t *stmt, SQLPOINTER name,
     return dm_stmt_error(stmt, en_S1015);
 
   char *scratch = nullptr;
-  size_t room_bytes = (size_t)buflen * driver_char(stmt);
-  if (dm_widths_differ(stmt->hdbc->drvenv, mode)) {
+  SQLSMALLINT drvlen = buflen;
+  bool conv = dm_widths_differ(stmt->hdbc->drvenv, mode);
+  if (conv) drvlen = name_room(mode, buflen);
+  size_t room_bytes = (size_t)drvlen * driver_char(stmt);
+  if (conv) {
     scratch = static_cast<char *>(malloc(room_bytes + driver_char(stmt)));
     if (scratch == nullptr) return dm_stmt_error(stmt, en_HY001);
   }
@@ -509,10 +556,11 @@ SQLRETURN SQLGetCursorName_Internal(dm_hstmt_t *stmt, SQLPOINTER name,
     return dm_stmt_error(stmt, en_IM001);
   }
   SQLRETURN rc = dm_stmt_invoke<getcursorname_fn>(
-      stmt, proc, scratch != nullptr ? scratch : name, buflen, namelen);
-  if (SQL_SUCCEEDED(rc) && scratch != nullptr && name != nullptr) {
+      stmt, proc, scratch != nullptr ? scratch : name, drvlen, namelen);
+  if (SQL_SUCCEEDED(rc) && scratch != nullptr) {
     terminate_scratch(stmt, scratch, room_bytes);
-    copy_back(stmt, mode, scratch, name, buflen, namelen, buflen, false);
+    if (copy_back(stmt, mode, scratch, name, buflen, namelen, drvlen, false))
+      rc = dm_stmt_cut(stmt);
   }
   free(scratch);
   return rc;

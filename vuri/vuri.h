@@ -825,6 +825,18 @@ inline bool dm_widths_differ(const dm_drvenv_t *de, char mode) {
   return (mode == 'W') != unicode;
 }
 
+/*
+ * The room, in the driver's units, that a driver of the other width is
+ * given for a name or short text of which the caller's buffer holds
+ * units: never less than 256, so that the whole text comes back however
+ * small the caller's buffer (its length in the caller's units is then
+ * exact, and a cut is the driver manager's own, made at a whole character
+ * and reported); within the driver's 16-bit lengths.
+ */
+inline SQLSMALLINT dm_text_room(long units) {
+  return (SQLSMALLINT)(units < 256 ? 256 : units > 32767 ? 32767 : units);
+}
+
 /* ------------------------------------------------------------------------
  * Bodies and hooks shared between modules; each names the module that
  * defines it.
