@@ -28,32 +28,17 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "support/child.h"
 #include "support/conn_helpers.h"
 #include "support/diag_check.h"
 #include "support/fixture.h"
 
 namespace {
 
+using vuri_test::InChild;
 using vuri_test::FileExists;
 using vuri_test::ReadFile;
 using vuri_test::WriteFile;
-
-// Runs body in a child process; the child's exit status, or -1 when it
-// was still running after the deadline (it is then killed).
-int InChild(const std::function<int()> &body, int seconds = 20) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  if (pid < 0) return -2;
-  for (int waited = 0; waited < seconds * 100; waited++) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
 
 class ConfigFilesTest : public vuri_test::ConfigFixture {
  protected:
