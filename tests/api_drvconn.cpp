@@ -21,6 +21,7 @@
 
 #include "../vuri/herr.h"
 #include "support/diag_check.h"
+#include "support/instlib_check.h"
 #include "support/test_driver.h"
 
 namespace {
@@ -112,9 +113,12 @@ class DrvConnTest : public vuri_test::DriverFixture {
   SQLHDBC dbc_ = nullptr;
 };
 
-// ---- Completion values without a dialog library ----
+// ---- Completion values that do not prompt ----
+//
+// (Prompting without a dialog library, which no process of this binary
+// lacks, is tested in unit_dialog.cpp.)
 
-TEST_F(DrvConnTest, CompletionValuesWithoutDialogLibrary) {
+TEST_F(DrvConnTest, CompletionValuesThatDoNotPrompt) {
   const std::string dsn32(32, 'd'), dsn33(33, 'd');
   AddDataSource(dsn32, "narrow3");
   struct Row {
@@ -126,14 +130,11 @@ TEST_F(DrvConnTest, CompletionValuesWithoutDialogLibrary) {
   } const rows[] = {
       {"DSN=nar", SQL_DRIVER_NOPROMPT, SQL_SUCCESS, "", 0},
       {"DSN=nar", SQL_DRIVER_COMPLETE, SQL_SUCCESS, "", 1},
-      // No dialog library: no prompt, the connect goes on.
-      {"DSN=nar", SQL_DRIVER_PROMPT, SQL_SUCCESS, "", 2},
       {"DSN=nar", SQL_DRIVER_COMPLETE_REQUIRED, SQL_SUCCESS, "", 3},
       {"nar", SQL_DRIVER_NOPROMPT, SQL_SUCCESS, "", 0},
       // A driver and no data source: "default" for the look-ups, no prompt.
       {"DRIVER={vtd_narrow3};UID=u", SQL_DRIVER_COMPLETE, SQL_SUCCESS, "", 1},
       {"UID=u", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM007", -1},
-      {"UID=u", SQL_DRIVER_COMPLETE, SQL_ERROR, "IM002", -1},
       {"DSN=", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM002", -1},
       {"DSN=nar", 4, SQL_ERROR, "S1110", -1},
       {"UID=u", 99, SQL_ERROR, "S1110", -1},
@@ -458,9 +459,10 @@ std::string DialogVariant(const std::string &variant) {
 class DrvConnDialogTest : public DrvConnTest {
  protected:
   // Runs body in a child process in which the variant is the dialog
-  // library: it is loaded first, so the driver manager's open of the name
-  // "libdavovur.so.2" finds it by that name.  The child's failures show in
-  // its output and in its exit status.
+  // library: it is loaded first, and the driver manager takes a
+  // "libdavovur.so.2" that the process has loaded already.  With the
+  // variant "", the child loads none, and the driver manager finds its
+  // own.  The child's failures show in its output and in its exit status.
   void InDialogChild(const std::string &variant, const std::function<void()> &body) {
     fflush(stdout);
     fflush(stderr);
@@ -468,7 +470,8 @@ class DrvConnDialogTest : public DrvConnTest {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       int code = 3;
-      if (dlopen(DialogVariant(variant).c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+      if (!variant.empty() &&
+          dlopen(DialogVariant(variant).c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) {
         fprintf(stderr, "%s\n", dlerror());
       } else {
         body();
@@ -557,6 +560,25 @@ TEST_F(DrvConnDialogTest, FailedPromptPostsItsIndexWithinTheTable) {
       EXPECT_EQ(SQL_ERROR, r.rc) << row.index;
       EXPECT_EQ(std::vector<std::string>{row.state}, r.states) << row.index;
     }
+  });
+}
+
+// With no dialog loaded, the driver manager opens the one in its private
+// folder beside libvuri.so by full path, though no loader path leads
+// there: the terminal dialog, which cancels in a session without a
+// terminal.
+TEST_F(DrvConnDialogTest, TheDialogBesideTheDriverManagerIsOpened) {
+  InDialogChild("", [&] {
+    ASSERT_NE(-1, setsid());  // no controlling terminal from here on
+    for (bool wide : {false, true}) {
+      Result r = ConnectAs(wide, "UID=u", SQL_DRIVER_COMPLETE);
+      EXPECT_EQ(SQL_NO_DATA, r.rc) << wide;
+      EXPECT_TRUE(r.states.empty());
+      EXPECT_EQ("", narrow_->Last("SQLDriverConnect").func);
+    }
+    void *lib = dlopen("libdavovur.so.2", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(vuri_test::RealPath(VURI_BUILD_DIR "/vuri/libdavovur.so.2"),
+              vuri_test::LibraryPath(lib));
   });
 }
 

@@ -126,6 +126,10 @@ install() {
   esac
   libdir=$(dirname "$(dirname "$inst")")
   [ -e "$libdir/libvuri.so.2" ] || fail "no libvuri.so.2 beside $libdir/vuri"
+  # The connect dialog beside it, and only there.
+  dialog=$(find "$prefix" -name 'libdavovur*')
+  [ "$dialog" = "$libdir/vuri/libdavovur.so.2" ] ||
+    fail "the dialog library is not alone in <libdir>/vuri: $dialog"
 
   # The README's program, built against the prefix with pkg-config.
   awk '/^```c$/ { on = 1; next } /^```/ { on = 0 } on' "$src/README.md" >"$scratch/app.c"
@@ -179,7 +183,67 @@ EOF
       esac
     done
   fi
-  echo "readme.sh: the installed programs and app.c read both drivers' data sources"
+
+  # The dialog.  A connect string with neither data source nor driver
+  # prompts under SQL_DRIVER_COMPLETE, and the installed driver manager,
+  # as libvuri.so in <libdir> or linked into a program in <bindir>, opens
+  # the installed dialog by its full path.  In a session of its own a
+  # program has no terminal, so the dialog cancels (SQL_NO_DATA) at once.
+  # A program that prompts so and names the dialog library it has loaded:
+  cat >"$scratch/prompt.c" <<'END'
+#define _GNU_SOURCE
+#include <link.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sql.h>
+#include <sqlext.h>
+
+static int show(struct dl_phdr_info *info, size_t size, void *data) {
+  const char *name = info->dlpi_name, *tail = "/libdavovur.so.2";
+  size_t n = strlen(name), t = strlen(tail);
+  char real[PATH_MAX];
+  (void)size;
+  (void)data;
+  if (n >= t && strcmp(name + n - t, tail) == 0 && realpath(name, real) != NULL)
+    printf("loaded %s\n", real);
+  return 0;
+}
+
+int main(void) {
+  SQLHENV env;
+  SQLHDBC dbc;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  printf("rc %d\n", (int)SQLDriverConnect(dbc, NULL, (SQLCHAR *)"UID=u", SQL_NTS, NULL, 0,
+                                          NULL, SQL_DRIVER_COMPLETE));
+  dl_iterate_phdr(show, NULL);
+  return 0;
+}
+END
+  # shellcheck disable=SC2046
+  cc "$scratch/prompt.c" -o "$scratch/prompt" $(pkg-config --cflags --libs vuri) \
+     -Wl,-rpath,"$(pkg-config --variable=libdir vuri)"
+  out=$(setsid -w "$scratch/prompt" </dev/null 2>&1)
+  dialog=$(realpath "$libdir/vuri/libdavovur.so.2")
+  [ "$out" = "$(printf 'rc 100\nloaded %s' "$dialog")" ] ||
+    fail "a prompt through libvuri.so did not run the installed dialog: $out"
+  # The programs connect with SQL_DRIVER_COMPLETE; the loader's log names
+  # the file each loaded as the dialog.
+  for prog in "$prefix/bin/velktest" "$prefix/bin/velktestw"; do
+    out=$(LD_DEBUG=files setsid -w "$prog" UID=u </dev/null 2>&1 || true)
+    loaded=$(echo "$out" |
+             sed -n 's/.*file=\([^ ]*libdavovur\.so\.2\) \[0\]; *generating link map.*/\1/p')
+    [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$dialog" ] ||
+      fail "$prog: a prompt did not load the installed dialog: $out"
+    case $out in
+      *IM002*) fail "$prog: the prompt went on without the dialog: $out" ;;
+    esac
+  done
+  echo "readme.sh: the installed programs and app.c read both drivers' data sources" \
+       "and prompt through the installed dialog"
 }
 
 case $mode in

@@ -1,5 +1,6 @@
-// unit_dialog.cpp - the connect dialog library libdavovur.so.2 and the
-// stand-in dialogs built for the driver-connect tests.
+// unit_dialog.cpp - the connect dialog library libdavovur.so.2, the
+// stand-in dialogs built for the driver-connect tests, and how the driver
+// manager finds the dialog.
 //
 // The terminal dialog runs in a child process whose controlling terminal
 // is a pseudo-terminal; the test types the answers on its master side and
@@ -17,20 +18,26 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlucode.h>
 
 #include "../davovur/davovur.h"
 #include "herr.h"
+#include "support/diag_check.h"
 #include "support/fixture.h"
+#include "support/instlib_check.h"
+#include "support/test_driver.h"
 
 namespace {
 
-const std::string kDialogLib = VURI_BUILD_DIR "/davovur/libdavovur.so.2";
+const std::string kDialogLib = VURI_BUILD_DIR "/vuri/libdavovur.so.2";
 std::string VariantLib(const std::string &variant) {
   return VURI_BUILD_DIR "/tests/dialogs/" + variant + "/libdavovur.so.2";
 }
@@ -422,6 +429,125 @@ TEST_F(StandInDialog, LogsItsCallsAndSetsTheMode) {
   EXPECT_EQ(vuri_test::ReadFile(log),
             "A completion=2 mode=1 size=32 hwnd=(nil) in=DSN=a\n"
             "W completion=3 mode=0 size=32 hwnd=0x10 in=DRIVER=\xC3\xA9\n");
+}
+
+}  // namespace
+
+// --- How the driver manager finds the dialog -------------------------------
+//
+// The binary is linked with -Wl,--wrap=dlopen (tests/CMakeLists.txt).  While
+// g_refuse_dialog is set, every open of a libdavovur.so.2, by name or by
+// path, fails as though none were there, and each is noted.
+
+namespace {
+
+std::atomic<bool> g_refuse_dialog{false};
+std::mutex g_opens_mutex;
+struct Open {
+  std::string file;
+  int flags;
+};
+std::vector<Open> g_dialog_opens;
+
+bool IsDialogFile(const std::string &file) {
+  const std::string name = "libdavovur.so.2";
+  return file == name || (file.size() > name.size() &&
+                          file.compare(file.size() - name.size() - 1, std::string::npos,
+                                       "/" + name) == 0);
+}
+
+}  // namespace
+
+extern "C" void *__real_dlopen(const char *file, int flags);
+extern "C" void *__wrap_dlopen(const char *file, int flags) {
+  if (g_refuse_dialog.load() && file != nullptr && IsDialogFile(file)) {
+    std::lock_guard<std::mutex> lock(g_opens_mutex);
+    g_dialog_opens.push_back({file, flags});
+    return nullptr;
+  }
+  return __real_dlopen(file, flags);
+}
+
+namespace {
+
+class DialogLookupTest : public vuri_test::DriverFixture {
+ protected:
+  void SetUp() override {
+    DriverFixture::SetUp();
+    AddDataSource("nar", "narrow3");
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_));
+    Opens().clear();
+    g_refuse_dialog = true;
+  }
+  void TearDown() override {
+    g_refuse_dialog = false;
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    DriverFixture::TearDown();
+  }
+  static std::vector<Open> &Opens() { return g_dialog_opens; }
+  SQLRETURN DriverConnect(bool wide, const std::string &in, SQLUSMALLINT completion) {
+    if (!wide)
+      return SQLDriverConnect(dbc_, nullptr, (SQLCHAR *)in.c_str(), SQL_NTS, nullptr, 0,
+                              nullptr, completion);
+    std::wstring w = Widen(in);
+    return SQLDriverConnectW(dbc_, nullptr, (SQLWCHAR *)w.c_str(), SQL_NTS, nullptr, 0,
+                             nullptr, completion);
+  }
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+// Where no dialog library can be opened, a prompt is left out and the
+// connect goes on with what the string gives: SQL_DRIVER_PROMPT reaches
+// the driver as it was asked.  The driver manager looked for one that the
+// process had loaded, then for the one in its private folder (for a
+// program: <bindir>/<bindir to libdir>/vuri, here the build's), then for
+// what the loader's search finds by name.
+TEST_F(DialogLookupTest, WithoutADialogLibraryTheConnectGoesOnUnprompted) {
+  const std::string private_dialog = vuri_test::RealPath(VURI_BUILD_DIR "/vuri/libdavovur.so.2");
+  ASSERT_NE("", private_dialog);
+  struct {
+    const char *in;
+    SQLUSMALLINT completion;
+    SQLRETURN rc;
+    const char *state;      // the driver manager's record, or ""
+    int driver_completion;  // as the driver got it, -1: not called
+  } const rows[] = {
+      {"DSN=nar", SQL_DRIVER_PROMPT, SQL_SUCCESS, "", SQL_DRIVER_PROMPT},
+      {"UID=u", SQL_DRIVER_COMPLETE, SQL_ERROR, "IM002", -1},
+      {"UID=u", SQL_DRIVER_COMPLETE_REQUIRED, SQL_ERROR, "IM002", -1},
+  };
+  vuri_test::TestDriver &drv = Driver("narrow3");
+  for (bool wide : {false, true}) {
+    for (const auto &row : rows) {
+      SCOPED_TRACE(std::string(row.in) + (wide ? " wide" : " narrow"));
+      Opens().clear();
+      drv.ClearLog();
+      EXPECT_EQ(row.rc, DriverConnect(wide, row.in, row.completion));
+      std::vector<std::string> want;
+      if (*row.state) want.push_back(row.state);
+      EXPECT_EQ(want, vuri_test::DiagStates(SQL_HANDLE_DBC, dbc_));
+      vuri_test::DriverCall call = drv.Last("SQLDriverConnect");
+      if (row.driver_completion < 0) {
+        EXPECT_EQ("", call.func);
+      } else {
+        EXPECT_EQ(row.driver_completion, call.Num("DriverCompletion"));
+        EXPECT_EQ(row.in, call.Text("InConnectionString"));
+      }
+      ASSERT_EQ(3u, Opens().size());
+      EXPECT_EQ("libdavovur.so.2", Opens()[0].file);
+      EXPECT_NE(0, Opens()[0].flags & RTLD_NOLOAD);
+      EXPECT_EQ(private_dialog, vuri_test::RealPath(Opens()[1].file)) << Opens()[1].file;
+      EXPECT_EQ(0, Opens()[1].flags & RTLD_NOLOAD);
+      EXPECT_EQ("libdavovur.so.2", Opens()[2].file);
+      EXPECT_EQ(0, Opens()[2].flags & RTLD_NOLOAD);
+      SQLDisconnect(dbc_);
+    }
+  }
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
  * (DRIVER) or a file data source to merge in (FILEDSN, whichever of DSN
  * and FILEDSN comes first), and may ask that the completed string be saved
  * (SAVEFILE).  When the completion argument asks for it, the user is
- * prompted through "libdavovur.so.2"; without that library the connect
- * goes on with what the string gives.  The driver gets the string as the
+ * prompted through the dialog library "libdavovur.so.2" (see
+ * open_dialog); without one the connect goes on with what the string
+ * gives.  The driver gets the string as the
  * caller passed it, or the merged or prompted string that replaced it.
  *
  * SQLBrowseConnect passes each string to the driver, which answers
@@ -37,6 +38,7 @@
 #include "entry.h"
 #include "hdbc.h"
 #include "misc.h"
+#include "privlib.h"
 #include "unicode.h"
 
 namespace {
@@ -198,6 +200,29 @@ SQLRETURN resolve_driver(dm_hdbc_t *pdbc, std::string *dsn, std::string *driver,
 
 /* ---- The prompt ------------------------------------------------------- */
 
+/* Opens the dialog library, under duzavo_global_lock, through the
+ * library list (where it stays open).  Taken, in this order:
+ *   - a libdavovur.so.2 that the process has loaded already (the
+ *     application's own dialog, or the one an earlier prompt opened);
+ *   - the one installed with the driver manager, by full path in its
+ *     private folder (privlib.h), so that an installed prefix needs no
+ *     loader path; never in a set-user-id process;
+ *   - whatever the loader's own search finds by that name.
+ * NULL when there is none. */
+void *open_dialog() {
+  void *loaded = dlopen(kDialogLibrary, RTLD_NOW | RTLD_NOLOAD);
+  if (loaded != nullptr) {
+    dlclose(loaded);
+    return _duzavo_dllopen(kDialogLibrary);
+  }
+  std::string path = _duzavo_private_library_path(kDialogLibrary);
+  if (!path.empty()) {
+    void *lib = _duzavo_dllopen(path.c_str());
+    if (lib != nullptr) return lib;
+  }
+  return _duzavo_dllopen(kDialogLibrary);
+}
+
 /* Runs the dialog of the caller's width on a copy of the input.  On
  * SQL_SUCCESS dlg holds the confirmed string (terminated) and *prompted
  * is set; without the dialog library nothing happens (SQL_SUCCESS, not
@@ -211,7 +236,7 @@ SQLRETURN run_dialog(dm_hdbc_t *pdbc, SQLHWND hwnd, const void *in, SQLSMALLINT 
   *prompted = false;
   copy_cut_w(dlg, chars, in, text_chars(in, in_len, wide), wide);
 
-  void *lib = _duzavo_dllopen(kDialogLibrary);
+  void *lib = open_dialog();
   if (lib == nullptr) return SQL_SUCCESS;
   void *fn = _duzavo_dllproc(lib, wide ? "duzavo_drvconn_dialboxw" : "duzavo_drvconn_dialbox");
   if (fn == nullptr) {
