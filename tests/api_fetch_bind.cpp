@@ -16,6 +16,7 @@
 #include <sqlucode.h>
 
 #include "support/diag_check.h"
+#include "support/guarded.h"
 #include "support/result_fixture.h"
 
 namespace {
@@ -220,6 +221,45 @@ TEST_F(BindTest, RowArraySizeWideningByDriverKind) {
     EXPECT_EQ(12, inds[1]);
     EXPECT_EQ(-9, inds[2]);
     for (SQLLEN i = 2 * kBytes; i < 3 * kBytes; i++) EXPECT_EQ(kFill, values[i]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One rule for the length of a bound wide value from a narrow driver,
+// whatever the buffer's size, 0 to 3 bytes (no room even for a
+// terminator) included: the bytes of the whole value as wide text (26
+// characters: 104), and SQL_NO_TOTAL kept where the driver cannot tell.
+// SQLGetData follows the same rule.
+TEST_F(BindTest, IndicatorsAgreeForEverySize) {
+  const char *kAlphabet = "abcdefghijklmnopqrstuvwxyz";
+  for (const char *column : {"col a VARCHAR 40\n", "col a VARCHAR 40 nototal\n"}) {
+    bool no_total = strstr(column, "nototal") != nullptr;
+    for (SQLLEN size = 0; size <= 16; size++) {
+      SCOPED_TRACE(std::string(no_total ? "no total, " : "") + "size " + std::to_string(size));
+      StmtWorld &w = World("narrow3", std::string(column) + "row " + kAlphabet + "\n");
+      // Bound.
+      SQLHSTMT h = w.Stmt();
+      vuri_test::Guarded buf(size > 0 ? size : 1);
+      SQLLEN ind = 0;
+      ASSERT_EQ(SQL_SUCCESS, SQLBindCol(h, 1, SQL_C_WCHAR, buf.data(), size, &ind));
+      ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
+      EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(h)));
+      EXPECT_EQ(no_total ? SQL_NO_TOTAL : 104, ind);
+      EXPECT_TRUE(buf.GuardIntact());
+      // Read with SQLGetData.
+      SQLHSTMT g = w.Stmt();
+      ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(g, (SQLCHAR *)kQuery, SQL_NTS));
+      ASSERT_EQ(SQL_SUCCESS, SQLFetch(g));
+      vuri_test::Guarded piece(size > 0 ? size : 1);
+      ind = 0;
+      EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLGetData(g, 1, SQL_C_WCHAR, piece.data(), size, &ind));
+      EXPECT_EQ(no_total ? SQL_NO_TOTAL : 104, ind);
+      EXPECT_TRUE(piece.GuardIntact());
+      worlds_.clear();
+    }
   }
 }
 
