@@ -62,15 +62,20 @@ int ReadAll(SQLHSTMT s) {
 // statement of their own until stopped; bad() counts reads that failed.
 class Readers {
  public:
+  // Returns once every reader is connected: a connect to a data source
+  // reads its trace keys and names the trace file, which must not happen
+  // under a test that has just named its own.
   explicit Readers(int n) {
     for (int t = 0; t < n; t++) {
       threads_.emplace_back([this] {
         StmtWorld w("DS");
         SQLHSTMT s = w.Stmt();
+        ready_++;
         while (!stop_)
           if (ReadAll(s) != 4) bad_++;
       });
     }
+    while (ready_ < n) std::this_thread::yield();
   }
   ~Readers() { Stop(); }
   void Stop() {
@@ -83,6 +88,7 @@ class Readers {
  private:
   std::atomic<bool> stop_{false};
   std::atomic<int> bad_{0};
+  std::atomic<int> ready_{0};
   std::vector<std::thread> threads_;
 };
 
