@@ -33,8 +33,8 @@
  * tested with one relaxed load, and again under the lock), and on the
  * slow road of a claim that failed, where under the lock a freed handle
  * gives SQL_INVALID_HANDLE, a handle that has become free to enter is
- * claimed after all, and a busy one gets its S1010 (a free runs under the
- * lock, so the record stays while the record is pushed).  What a caller
+ * claimed after all, and a busy one gets its S1010 (frees run under the
+ * lock, so the handle stays while the record is pushed).  What a caller
  * or a tracer sees is the order above: the entry record before the check,
  * the busy flag cleared before the exit record.
  *

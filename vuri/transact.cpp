@@ -83,10 +83,11 @@ static bool stmt_blocks_transaction(const dm_hstmt_t *stmt) {
 /* Claims every statement of the connection, all or none: false, with none
  * claimed, while another thread is inside one.  A call that meets one of
  * these claims waits for the lock, which the transaction holds, and goes
- * on after it. */
+ * on after it.  (A SQLCancel in progress does not keep the transaction
+ * out: it changes a state only when it can claim the statement.) */
 static bool claim_statements(dm_hdbc_t *hdbc) {
   for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) {
-    if (s->unlocked_calls == 0 && dm_try_claim(s)) continue;
+    if (dm_try_claim(s)) continue;
     for (dm_hstmt_t *t = hdbc->hstmt; t != s; t = t->next) dm_release(t);
     return false;
   }
