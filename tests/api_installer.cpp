@@ -523,7 +523,7 @@ TEST_F(InstallerTest, ConcurrentReadersAllSeeTheirValue) {
 // application's installer.  Loaded by another road before the driver
 // manager has bound it, the library fails every call; the driver manager
 // then binds that same library.
-TEST_F(InstallerTest, DriversGetTheApplicationsInstallerAsLibodbcinst) {
+TEST_F(InstallerTest, FreshDriversGetTheApplicationsInstallerAsLibodbcinst) {
   const std::string path = VURI_BUILD_DIR "/vuri/libodbcinst.so.2";
   EXPECT_EQ(nullptr, dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NOLOAD));
   void *early = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

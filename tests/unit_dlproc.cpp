@@ -299,7 +299,7 @@ TEST_F(ConnRecordTest, DisconnectWaitsForBusyStatements) {
 // program's installer.
 class ProgramInstallerTest : public vuri_test::ConfigFixture {};
 
-TEST_F(ProgramInstallerTest, DriversGetTheProgramsInstallerAsLibodbcinst) {
+TEST_F(ProgramInstallerTest, FreshDriversGetTheProgramsInstallerAsLibodbcinst) {
   EXPECT_EQ(nullptr, dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NOLOAD));
   void *lib = vuri_test::LoadADriverAndGetTheInstaller();
   EXPECT_EQ(vuri_test::RealPath(VURI_BUILD_DIR "/vuri/libodbcinst.so.2"),
