@@ -12,15 +12,18 @@
 
 #include "vuri.h"
 
-extern "C" char *__real_strdup(const char *s);
-
 namespace {
 std::atomic<bool> g_fail_strdup{false};
 }  // namespace
 
+// The real strdup, made with malloc, whose blocks unit_pool.cpp's scan
+// follows.
 extern "C" char *__wrap_strdup(const char *s) {
   if (g_fail_strdup.load()) return nullptr;
-  return __real_strdup(s);
+  size_t n = strlen(s) + 1;
+  char *p = static_cast<char *>(malloc(n));
+  if (p != nullptr) memcpy(p, s, n);
+  return p;
 }
 
 namespace {

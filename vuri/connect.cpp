@@ -30,6 +30,7 @@
 #include "hdbc.h"
 #include "hstmt.h"
 #include "unicode.h"
+#include "wipe.h"
 
 /* The driver functions called here, as the driver exports them. */
 typedef SQLRETURN SQL_API alloc_handle_fn(SQLSMALLINT, SQLHANDLE, SQLHANDLE *);
@@ -54,7 +55,7 @@ typedef SQLRETURN SQL_API native_sql_fn(SQLHDBC, SQLPOINTER, SQLINTEGER,
 namespace {
 
 /* A malloc'd text freed at the end of the scope; a secret one (a
- * password or its conversion) is wiped first. */
+ * password or its conversion) is wiped first (wipe.h). */
 struct tmp_text {
   void *p = nullptr;
   bool wide = false;
@@ -65,12 +66,12 @@ struct tmp_text {
   tmp_text(const tmp_text &) = delete;
   tmp_text &operator=(const tmp_text &) = delete;
   ~tmp_text() {
-    if (p != nullptr && secret) {
-      size_t n = wide ? wcslen(static_cast<SQLWCHAR *>(p)) * sizeof(SQLWCHAR)
-                      : strlen(static_cast<char *>(p));
-      explicit_bzero(p, n);
-    }
-    free(p);
+    if (!secret)
+      free(p);
+    else if (wide)
+      _duzavo_free_wiped_wtext(static_cast<SQLWCHAR *>(p));
+    else
+      _duzavo_free_wiped_text(static_cast<char *>(p));
   }
   char *str() const { return static_cast<char *>(p); }
   /* Gives the text to the caller, who frees it. */
@@ -352,7 +353,7 @@ SQLSMALLINT _duzavo_driverload(const char *dsn, const char *drv,
   if (replay_options(hdbc, mode) != 0) return 1;
 
   hdbc->cp_timeout = cp_timeout;
-  free(hdbc->cp_probe);
+  _duzavo_free_wiped_text(hdbc->cp_probe); /* SQL that may name a secret */
   hdbc->cp_probe = strdup(probe);
   return 0;
 }

@@ -22,6 +22,7 @@
 
 #include "misc.h"
 #include "unicode.h"
+#include "wipe.h"
 
 namespace {
 
@@ -135,6 +136,30 @@ int protection(const char *text, bool last) {
   return strchr(text, '}') != nullptr ? -1 : 1;
 }
 
+/* ---- Wiping --------------------------------------------------------
+ *
+ * A connect string may hold a password, and so may everything made of it
+ * here: the image's copy of the text and its entries, the copies the
+ * image is rebuilt from, the quoted values and the merged string.  Each is
+ * wiped before its memory goes (wipe.h). */
+
+/* Wipes every text of an image in place: its copy of the string and the
+ * strings of its entries (copies of their own, or pointers into it). */
+void wipe_image(cfg_t *cfg) {
+  if (cfg == nullptr) return;
+  for (size_t i = 0; i < cfg->entry_count; i++) {
+    cfg_entry_t &e = cfg->entries[i];
+    for (char *text : {e.section, e.key, e.value, e.comment})
+      if (text != nullptr) explicit_bzero(text, strlen(text));
+  }
+  if (cfg->text != nullptr) explicit_bzero(cfg->text, cfg->text_size);
+}
+
+void free_image(cfg_t *cfg) {
+  wipe_image(cfg);
+  _duzavo_cfg_freeimage(cfg);
+}
+
 /* Appends with _duzavo_strlcat; false when the text was cut. */
 bool append(char *buf, const char *text, size_t size) {
   return _duzavo_strlcat(buf, text, size) < size;
@@ -143,8 +168,8 @@ bool append(char *buf, const char *text, size_t size) {
 /* Appends a value, in braces when it needs them; false when it cannot be
  * protected or does not fit.  May throw bad_alloc. */
 bool append_value(char *buf, const char *value, size_t size, bool last) {
-  std::string text;
-  return _duzavo_connstr_quote(value, last, &text) && append(buf, text.c_str(), size);
+  dm_wiped_string text;
+  return _duzavo_connstr_quote(value, last, &text.s) && append(buf, text.s.c_str(), size);
 }
 
 /* Whether the image's "ODBC" section has the key (first match). */
@@ -160,6 +185,9 @@ int remove_entries(cfg_t *cfg, Drop drop) try {
   struct Kept {
     std::string text[4];
     bool has[4];
+    ~Kept() {
+      for (std::string &t : text) _duzavo_wipe_string(&t);
+    }
   };
   std::vector<Kept> kept;
   bool inside = false, any = false;
@@ -179,7 +207,7 @@ int remove_entries(cfg_t *cfg, Drop drop) try {
     kept.push_back(std::move(k));
   }
   if (!any) return 0;
-  _duzavo_cfg_freeimage(cfg);
+  free_image(cfg);
   for (Kept &k : kept) {
     char *p[4];
     for (int j = 0; j < 4; j++) p[j] = k.has[j] ? &k.text[j][0] : nullptr;
@@ -231,7 +259,10 @@ bool _duzavo_connstr_quote(const char *value, bool last, std::string *out) {
       *out = value;
       return true;
     case 1:
-      *out = std::string("{") + value + "}";
+      /* Made in one buffer: a string that grows frees its old one. */
+      out->clear();
+      out->reserve(strlen(value) + 2);
+      out->append("{").append(value).append("}");
       return true;
     default:
       return false;
@@ -260,7 +291,7 @@ cfg_t *image_without_passwords(const char *text) try {
     return false;
   };
   if (remove_entries(cfg, within_password) != 0) {
-    _duzavo_cfg_done(cfg);
+    _duzavo_cfg_done_str(cfg);
     return nullptr;
   }
   return cfg;
@@ -272,7 +303,7 @@ extern "C" {
 
 int _duzavo_cfg_parse_str_Internal(cfg_t *cfg, const char *str) {
   if (cfg == nullptr) return -1;
-  _duzavo_cfg_freeimage(cfg);
+  free_image(cfg);
   if (str == nullptr) {
     cfg->flags = CFG_IMAGE_VALID;
     return 0;
@@ -313,7 +344,7 @@ int _duzavo_cfg_parse_str_Internal(cfg_t *cfg, const char *str) {
   return 0;
 
 fail:
-  _duzavo_cfg_freeimage(cfg);
+  free_image(cfg);
   return -1;
 }
 
@@ -324,7 +355,7 @@ int _duzavo_cfg_parse_str(cfg_t *cfg, const void *str, SQLSMALLINT len, int wide
   char *copy = narrow_copy(str, len, wide);
   if (copy == nullptr) return -1;
   int rc = _duzavo_cfg_parse_str_Internal(cfg, copy);
-  free(copy);
+  _duzavo_free_wiped_text(copy);
   return rc;
 }
 
@@ -334,11 +365,16 @@ int _duzavo_cfg_init_str(cfg_t **out, const void *str, SQLSMALLINT len, int wide
   cfg_t *cfg = static_cast<cfg_t *>(calloc(1, sizeof(cfg_t)));
   if (cfg == nullptr) return -1;
   if (_duzavo_cfg_parse_str(cfg, str, len, wide) != 0) {
-    _duzavo_cfg_done(cfg);
+    _duzavo_cfg_done_str(cfg);
     return -1;
   }
   *out = cfg;
   return 0;
+}
+
+int _duzavo_cfg_done_str(cfg_t *cfg) {
+  wipe_image(cfg);
+  return _duzavo_cfg_done(cfg);
 }
 
 int _duzavo_cfg_to_string(cfg_t *cfg, const char *section, char *buf,
@@ -422,6 +458,9 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
         char value[kFileDsnBuf];
         if (!SQLReadFileDSN(filedsn, kSection, k, value, kFileDsnBuf, nullptr))
           return -1;
+        /* The string's own value, which the file's replaces, is wiped. */
+        if (has_key(cfg, k) && cfg->cur_value != nullptr)
+          explicit_bzero(cfg->cur_value, strlen(cfg->cur_value));
         if (_duzavo_cfg_write(cfg, kSection, k, value) != 0) return -1;
       }
     }
@@ -437,10 +476,11 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
   if (remove_keyword(cfg, "DRIVER") != 0) return -1;
 
   /* "DRIVER=" value ";" and the rest. */
-  std::string rest(size, '\0');
-  if (_duzavo_cfg_to_string(cfg, kSection, &rest[0], size) != 0) return -1;
+  dm_wiped_string rest;
+  rest.s.assign(size, '\0');
+  if (_duzavo_cfg_to_string(cfg, kSection, &rest.s[0], size) != 0) return -1;
   if (!append(buf, "DRIVER=", size) || !append_value(buf, driver.c_str(), size, false) ||
-      !append(buf, ";", size) || !append(buf, rest.c_str(), size))
+      !append(buf, ";", size) || !append(buf, rest.s.c_str(), size))
     return -1;
 
   /* A wide caller gets wide text in the same buffer. */
@@ -451,7 +491,7 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
     while (w[n] != 0) n++;
     bool fits = (n + 1) * sizeof(SQLWCHAR) <= size;
     if (fits) memcpy(buf, w, (n + 1) * sizeof(SQLWCHAR));
-    free(w);
+    _duzavo_free_wiped_wtext(w);
     if (!fits) return -1;
   }
 
@@ -472,7 +512,7 @@ int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
   /* Never saved: any character of a password, however its key is
    * written and however a driver reads the string. */
   cfg_t *cfg = image_without_passwords(text);
-  free(text);
+  _duzavo_free_wiped_text(text);
   if (cfg == nullptr) return -1;
   const bool names_driver = has_key(cfg, "DRIVER");
 
@@ -480,7 +520,7 @@ int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
   static const char *const dropped[] = {"FILEDSN", "SAVEFILE", "DSN"};
   for (const char *key : dropped) {
     if (remove_keyword(cfg, key) != 0) {
-      _duzavo_cfg_done(cfg);
+      _duzavo_cfg_done_str(cfg);
       return -1;
     }
   }
@@ -525,7 +565,7 @@ int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
       }
     }
   }
-  _duzavo_cfg_done(cfg);
+  _duzavo_cfg_done_str(cfg);
   return rc;
 }
 

@@ -48,6 +48,11 @@ extern "C" {
 int _duzavo_cfg_init_str(cfg_t **out, const void *str, SQLSMALLINT len,
                          int wide);
 
+/* Releases an image made by the functions here, as _duzavo_cfg_done
+ * does, after wiping every text in it: a connect string may hold a
+ * password. */
+int _duzavo_cfg_done_str(cfg_t *cfg);
+
 /* Replaces the image's contents by the parsed string (as above). */
 int _duzavo_cfg_parse_str(cfg_t *cfg, const void *str, SQLSMALLINT len,
                           int wide);

@@ -40,6 +40,7 @@
 #include "misc.h"
 #include "privlib.h"
 #include "unicode.h"
+#include "wipe.h"
 
 namespace {
 
@@ -71,8 +72,13 @@ struct FreeDeleter {
 };
 using Buffer = std::unique_ptr<void, FreeDeleter>;
 
+/* The connect string, its conversions, the merged and the prompted
+ * string and the driver's completed string may hold a password: their
+ * buffers and the string's image are wiped when they go (wipe.h). */
+using Secret = dm_wiped_block;
+
 struct ImageDeleter {
-  void operator()(cfg_t *cfg) const { _duzavo_cfg_done(cfg); }
+  void operator()(cfg_t *cfg) const { _duzavo_cfg_done_str(cfg); }
 };
 using Image = std::unique_ptr<cfg_t, ImageDeleter>;
 
@@ -314,10 +320,11 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
       return SQL_ERROR;
     }
     size_t n = text_chars(in, in_len, wide);
-    Buffer key(in == nullptr ? (void *)strdup("")
-               : wide        ? (void *)dm_SQL_WtoU8(static_cast<SQLWCHAR *>(in), (SQLLEN)n)
-                             : (void *)strndup(static_cast<char *>(in), n));
-    if (key == nullptr) {
+    Secret key;
+    key.reset_text(in == nullptr ? strdup("")
+                   : wide        ? dm_SQL_WtoU8(static_cast<SQLWCHAR *>(in), (SQLLEN)n)
+                                 : strndup(static_cast<char *>(in), n));
+    if (key.get() == nullptr) {
       PUSHSQLERR(pdbc, en_HY001);
       return SQL_ERROR;
     }
@@ -346,7 +353,7 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
    * in and the merged string replaces the input. */
   const void *cur_in = in;
   SQLSMALLINT cur_len = in_len;
-  Buffer merged;
+  Secret merged;
   bool has_filedsn = false;
   std::string filedsn;
   if (_duzavo_cfg_find(image.get(), "ODBC", nullptr) == 0) {
@@ -363,8 +370,8 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
     }
   }
   if (has_filedsn) {
-    merged.reset(calloc(1, kBufBytes));
-    if (merged == nullptr) {
+    merged.reset(calloc(1, kBufBytes), kBufBytes);
+    if (merged.get() == nullptr) {
       PUSHSQLERR(pdbc, en_HY001);
       return SQL_ERROR;
     }
@@ -405,10 +412,10 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
 
   /* The prompt; after a confirmed one the driver is not asked to prompt
    * again. */
-  Buffer dialog;
+  Secret dialog;
   if (prompt) {
-    dialog.reset(calloc(1, kBufBytes));
-    if (dialog == nullptr) {
+    dialog.reset(calloc(1, kBufBytes), kBufBytes);
+    if (dialog.get() == nullptr) {
       PUSHSQLERR(pdbc, en_HY001);
       return SQL_ERROR;
     }
@@ -456,13 +463,15 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
   const bool convert = dm_widths_differ(pdbc->drvenv, mode);
   const bool drv_wide = pdbc->drvenv->unicode_driver != 0;
   const size_t drv_unit = drv_wide ? sizeof(SQLWCHAR) : 1;
-  Buffer conv_in;
+  Secret conv_in;
   const void *drv_in = cur_in;
   SQLSMALLINT drv_in_len = cur_len;
   if (convert && cur_in != nullptr) {
-    conv_in.reset(wide ? (void *)dm_SQL_W2A(static_cast<const SQLWCHAR *>(cur_in), cur_len)
-                       : (void *)dm_SQL_A2W(static_cast<const char *>(cur_in), cur_len));
-    if (conv_in == nullptr) {
+    if (wide)
+      conv_in.reset_text(dm_SQL_W2A(static_cast<const SQLWCHAR *>(cur_in), cur_len));
+    else
+      conv_in.reset_wtext(dm_SQL_A2W(static_cast<const char *>(cur_in), cur_len));
+    if (conv_in.get() == nullptr) {
       PUSHSQLERR(pdbc, en_HY001);
       return SQL_ERROR;
     }
@@ -472,11 +481,11 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
   SQLSMALLINT drv_size = out != nullptr ? out_size
                                         : (SQLSMALLINT)(kBufBytes / drv_unit);
   if (has_savefile && drv_size < (SQLSMALLINT)kBufBytes) drv_size = (SQLSMALLINT)kBufBytes;
-  Buffer own_out;
+  Secret own_out;
   void *drv_out = out;
   if (out == nullptr || convert || has_savefile) {
-    own_out.reset(calloc((size_t)drv_size + 1, drv_unit));
-    if (own_out == nullptr) {
+    own_out.reset(calloc((size_t)drv_size + 1, drv_unit), ((size_t)drv_size + 1) * drv_unit);
+    if (own_out.get() == nullptr) {
       PUSHSQLERR(pdbc, en_HY001);
       return SQL_ERROR;
     }
@@ -640,12 +649,14 @@ SQLRETURN browse_connect(dm_hdbc_t *pdbc, SQLPOINTER in, SQLSMALLINT in_len,
   const void *drv_in = in;
   SQLSMALLINT drv_in_len = in_len;
   void *drv_out = out;
-  Buffer conv_in, conv_out;
+  Secret conv_in, conv_out;
   if (convert) {
     if (in != nullptr) {
-      conv_in.reset(wide ? (void *)dm_SQL_W2A(static_cast<const SQLWCHAR *>(in), in_len)
-                         : (void *)dm_SQL_A2W(static_cast<const char *>(in), in_len));
-      if (conv_in == nullptr) {
+      if (wide)
+        conv_in.reset_text(dm_SQL_W2A(static_cast<const SQLWCHAR *>(in), in_len));
+      else
+        conv_in.reset_wtext(dm_SQL_A2W(static_cast<const char *>(in), in_len));
+      if (conv_in.get() == nullptr) {
         PUSHSQLERR(pdbc, en_HY001);
         return SQL_ERROR;
       }
@@ -653,8 +664,9 @@ SQLRETURN browse_connect(dm_hdbc_t *pdbc, SQLPOINTER in, SQLSMALLINT in_len,
       drv_in_len = SQL_NTS;
     }
     if (out != nullptr) {
-      conv_out.reset(calloc((size_t)out_size + 1, drv_wide ? sizeof(SQLWCHAR) : 1));
-      if (conv_out == nullptr) {
+      const size_t unit = drv_wide ? sizeof(SQLWCHAR) : 1;
+      conv_out.reset(calloc((size_t)out_size + 1, unit), ((size_t)out_size + 1) * unit);
+      if (conv_out.get() == nullptr) {
         PUSHSQLERR(pdbc, en_HY001);
         return SQL_ERROR;
       }
@@ -679,7 +691,7 @@ SQLRETURN browse_connect(dm_hdbc_t *pdbc, SQLPOINTER in, SQLSMALLINT in_len,
                                   drv_in_len, (SQLCHAR *)drv_out, out_size, out_len);
   DM_LOCK();
 
-  if (conv_out != nullptr && (SQL_SUCCEEDED(rc) || rc == SQL_NEED_DATA)) {
+  if (conv_out.get() != nullptr && (SQL_SUCCEEDED(rc) || rc == SQL_NEED_DATA)) {
     if (wide)
       dm_StrCopyOut2_A2W(static_cast<char *>(drv_out), static_cast<SQLWCHAR *>(out),
                          out_size, nullptr);

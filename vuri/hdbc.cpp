@@ -15,6 +15,7 @@
 
 #include "entry.h"
 #include "hdbc.h"
+#include "wipe.h"
 
 /* ------------------------------------------------------------------------
  * Constructor.
@@ -57,23 +58,16 @@ DM_ENTRY(SQLAllocConnect, dm_henv_t, DM_QUIET, SQLAllocConnect_Internal,
  * Destructor.
  * --------------------------------------------------------------------- */
 
-/* Frees a text and wipes it first (the password copy of the pool keys). */
-static void free_secret(char **p) {
-  if (*p == nullptr) return;
-  volatile char *v = *p;
-  while (*v) *v++ = 0;
-  free(*p);
-  *p = nullptr;
-}
-
+/* The texts that may hold a password (the password key, the connect
+ * string key, the probe statement) are wiped before they are freed. */
 void _duzavo_dbc_free_texts(dm_hdbc_t *dbc) {
-  free(dbc->cp_probe);
+  _duzavo_free_wiped_text(dbc->cp_probe);
   free(dbc->cp_dsn);
   free(dbc->cp_uid);
-  free_secret(&dbc->cp_pwd);
-  free(dbc->cp_connstr);
+  _duzavo_free_wiped_text(dbc->cp_pwd);
+  _duzavo_free_wiped_text(dbc->cp_connstr);
   free(dbc->current_qualifier);
-  dbc->cp_probe = dbc->cp_dsn = dbc->cp_uid = dbc->cp_connstr = nullptr;
+  dbc->cp_probe = dbc->cp_dsn = dbc->cp_uid = dbc->cp_pwd = dbc->cp_connstr = nullptr;
   dbc->current_qualifier = nullptr;
 }
 

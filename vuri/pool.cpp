@@ -27,6 +27,7 @@
 #include "hstmt.h"
 #include "pool.h"
 #include "result.h"
+#include "wipe.h"
 
 typedef SQLRETURN SQL_API get_attr_w_fn(SQLHDBC, SQLINTEGER, SQLPOINTER,
                                         SQLINTEGER, SQLINTEGER *);
@@ -37,12 +38,13 @@ namespace {
 
 int64_t now_seconds() { return (int64_t)time(nullptr); }
 
-/* Frees a text and clears the pointer; a secret (the password key) is
- * wiped first, so that it does not linger in freed memory. */
+/* Frees a text and clears the pointer; one that may hold a password is
+ * wiped first (wipe.h). */
 void release_text(char **p, bool secret = false) {
-  if (*p == nullptr) return;
-  if (secret) explicit_bzero(*p, strlen(*p));
-  free(*p);
+  if (secret)
+    _duzavo_free_wiped_text(*p);
+  else
+    free(*p);
   *p = nullptr;
 }
 
@@ -154,7 +156,7 @@ void _duzavo_pool_copy_conn(dm_hdbc_t *dst, dm_hdbc_t *src) {
   dst->current_qualifier_WA = src->current_qualifier_WA;
   _duzavo_drvopt_free(dst);
   take(&dst->drvopt, &src->drvopt);
-  release_text(&dst->cp_probe);
+  release_text(&dst->cp_probe, true); /* SQL that may name a secret */
   take(&dst->cp_probe, &src->cp_probe);
   release_keys(dst);
   take(&dst->cp_dsn, &src->cp_dsn);
