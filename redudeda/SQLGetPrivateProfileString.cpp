@@ -3,10 +3,12 @@
 #include <limits.h>
 #include <string.h>
 
+#include "inicache.h"
 #include "inifile.h"
 #include "installer.h"
 #include "misc.h"
 #include "odbcinst.h"
+#include "profile.h"
 #include "vuri_error.h"
 
 namespace {
@@ -14,12 +16,12 @@ namespace {
 // One read in one scope: the named file, or the scope's odbc.ini.  No
 // odbc.ini in the scope: 0 and the buffer untouched.
 int read_in_scope(unsigned short scope, LPCSTR section, LPCSTR key, LPCSTR def,
-                  LPSTR buf, int size, LPCSTR file) {
-  wSystemDSN.store(scope);
-  if (file != nullptr) return GetPrivateProfileString(section, key, def, buf, size, file);
+                  LPSTR buf, int size, LPCSTR file, inst_errors &errs) {
+  if (file != nullptr) return _duzavo_profile_get(scope, section, key, def, buf, size, file, errs);
   char path[1024];
-  if (_davovur_getinifile(path, sizeof(path), ODBC_INI_FILE, 0) == nullptr) return 0;
-  return GetPrivateProfileString(section, key, def, buf, size, path);
+  if (_duzavo_getinifile_ex(path, sizeof(path), ODBC_INI_FILE, 0, scope, nullptr) == nullptr)
+    return 0;
+  return _duzavo_profile_get(scope, section, key, def, buf, size, path, errs);
 }
 
 inline bool empty(const SQLWCHAR *s) { return s == nullptr || s[0] == 0; }
@@ -58,69 +60,81 @@ int copy_list_wide(const char *list, int n, SQLWCHAR *buf, int size, bool *cut) 
 
 }  // namespace
 
-extern "C" {
-
-int INSTAPI GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def,
-                                    LPSTR buf, int size, LPCSTR file) {
+int _duzavo_profile_get(unsigned short scope, LPCSTR section, LPCSTR key, LPCSTR def,
+                        LPSTR buf, int size, LPCSTR file, inst_errors &errs) {
   if (buf == nullptr || size < 1) {
-    _duzavo_inst_pusherror(ODBC_ERROR_INVALID_BUFF_LEN);
+    errs.push(ODBC_ERROR_INVALID_BUFF_LEN);
     return 0;
   }
   buf[0] = '\0';
   int result = 0;
-  cfg_t *cfg = nullptr;
-  if (_duzavo_cfg_search_init(&cfg, file, 0) != 0) {
+  // The file's image as it is now, shared with every other reader of it.
+  char resolved[1024];
+  const char *path = _duzavo_cfg_resolve(file, 0, scope, resolved, sizeof(resolved), nullptr);
+  std::shared_ptr<const cfg_t> cfg = path != nullptr ? _duzavo_cfg_shared(path) : nullptr;
+  if (cfg == nullptr) {
     if (def != nullptr) _duzavo_strlcpy(buf, def, (size_t)size);
-    _duzavo_inst_pusherror(ODBC_ERROR_INVALID_PATH);
+    errs.push(ODBC_ERROR_INVALID_PATH);
+  } else if (section == nullptr || section[0] == '\0') {
+    result = _duzavo_list_sections(cfg.get(), buf, size);
+  } else if (key == nullptr || key[0] == '\0') {
+    result = _duzavo_cfg_list_keys(cfg.get(), section, buf, size);
   } else {
-    if (section == nullptr || section[0] == '\0') {
-      result = _duzavo_list_sections(cfg, buf, size);
-    } else if (key == nullptr || key[0] == '\0') {
-      result = _duzavo_list_entries(cfg, section, buf, size);
-    } else {
-      // An empty default reads as " ", which gives the empty string.
-      const char *fallback = (def != nullptr && def[0] != '\0') ? def : " ";
-      _duzavo_cfg_refresh(cfg);
-      if (_duzavo_cfg_find(cfg, section, key) == 0)
-        _duzavo_strlcpy(buf, cfg->cur_value ? cfg->cur_value : "", (size_t)size);
-      else if (strcmp(fallback, " ") != 0)
-        _duzavo_strlcpy(buf, fallback, (size_t)size);
-    }
-    _duzavo_cfg_done(cfg);
+    // An empty default reads as " ", which gives the empty string.
+    const char *fallback = (def != nullptr && def[0] != '\0') ? def : " ";
+    const char *value = _duzavo_cfg_lookup(cfg.get(), section, key);
+    if (value != nullptr)
+      _duzavo_strlcpy(buf, value, (size_t)size);
+    else if (strcmp(fallback, " ") != 0)
+      _duzavo_strlcpy(buf, fallback, (size_t)size);
   }
   if (result == 0) result = (int)strlen(buf);
-  if (result == size - 1) _duzavo_inst_pusherror(ODBC_ERROR_INVALID_BUFF_LEN);
+  if (result == size - 1) errs.push(ODBC_ERROR_INVALID_BUFF_LEN);
   return result;
+}
+
+int _duzavo_profile_read(UWORD mode, LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf,
+                         int size, LPCSTR file, inst_errors &errs) {
+  if (buf == nullptr || size < 1) {
+    errs.push(ODBC_ERROR_INVALID_BUFF_LEN);
+    return 0;
+  }
+  if (def == nullptr) {
+    errs.push(ODBC_ERROR_GENERAL_ERR);
+    return 0;
+  }
+  int result = 0;
+  switch (mode) {
+    case ODBC_USER_DSN:
+      return read_in_scope(DSN_SCOPE_USER, section, key, def, buf, size, file, errs);
+    case ODBC_SYSTEM_DSN:
+      return read_in_scope(DSN_SCOPE_SYSTEM, section, key, def, buf, size, file, errs);
+    case ODBC_BOTH_DSN:
+      result = read_in_scope(DSN_SCOPE_USER, section, key, def, buf, size, file, errs);
+      if (result == 0) {
+        errs.clear();
+        result = read_in_scope(DSN_SCOPE_SYSTEM, section, key, def, buf, size, file, errs);
+      }
+      return result;
+    default:
+      errs.push(ODBC_ERROR_GENERAL_ERR);
+      return 0;
+  }
+}
+
+extern "C" {
+
+int INSTAPI GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def,
+                                    LPSTR buf, int size, LPCSTR file) {
+  return _duzavo_profile_get(wSystemDSN.load(), section, key, def, buf, size, file,
+                             inst_errors::process());
 }
 
 int INSTAPI SQLGetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def,
                                        LPSTR buf, int size, LPCSTR file) {
   _duzavo_inst_clearerrors();
-  int result = 0;
-  if (buf == nullptr || size < 1) {
-    _duzavo_inst_pusherror(ODBC_ERROR_INVALID_BUFF_LEN);
-  } else if (def == nullptr) {
-    _duzavo_inst_pusherror(ODBC_ERROR_GENERAL_ERR);
-  } else {
-    switch (configMode.load()) {
-      case ODBC_USER_DSN:
-        result = read_in_scope(DSN_SCOPE_USER, section, key, def, buf, size, file);
-        break;
-      case ODBC_SYSTEM_DSN:
-        result = read_in_scope(DSN_SCOPE_SYSTEM, section, key, def, buf, size, file);
-        break;
-      case ODBC_BOTH_DSN:
-        result = read_in_scope(DSN_SCOPE_USER, section, key, def, buf, size, file);
-        if (result == 0) {
-          _duzavo_inst_clearerrors();
-          result = read_in_scope(DSN_SCOPE_SYSTEM, section, key, def, buf, size, file);
-        }
-        break;
-      default:
-        _duzavo_inst_pusherror(ODBC_ERROR_GENERAL_ERR);
-        break;
-    }
-  }
+  int result = _duzavo_profile_read(configMode.load(), section, key, def, buf, size, file,
+                                    inst_errors::process());
   _duzavo_inst_resetmode();
   return result;
 }

@@ -2,39 +2,44 @@
 #include "installer.h"
 #include "misc.h"
 #include "odbcinst.h"
+#include "profile.h"
 #include "vuri_error.h"
 
-extern "C" {
-
-BOOL INSTAPI SQLReadFileDSN(LPCSTR name, LPCSTR section, LPCSTR key, LPSTR buf,
-                            WORD size, WORD *len) {
-  _duzavo_inst_clearerrors();
+BOOL _duzavo_filedsn_read(LPCSTR name, LPCSTR section, LPCSTR key, LPSTR buf, WORD size,
+                          WORD *len, inst_errors &errs) {
+  errs.clear();
   BOOL ok = FALSE;
   int length = 0;
   if (buf == nullptr || size == 0) {
-    _duzavo_inst_pusherror(ODBC_ERROR_INVALID_BUFF_LEN);
+    errs.push(ODBC_ERROR_INVALID_BUFF_LEN);
   } else if (section == nullptr && key != nullptr) {
-    _duzavo_inst_pusherror(ODBC_ERROR_INVALID_REQUEST_TYPE);
+    errs.push(ODBC_ERROR_INVALID_REQUEST_TYPE);
   } else if (name == nullptr) {
-    _duzavo_inst_pusherror(ODBC_ERROR_INVALID_PATH);
+    errs.push(ODBC_ERROR_INVALID_PATH);
   } else {
+    // The look-up of the folder keeps its own codes (no odbcinst.ini, say,
+    // is not this call's error): success is decided by the read alone.
     char path[1024];
     _duzavo_getdsnfile(name, path, sizeof(path));
-    // Success is decided by the read alone: what the look-up of the folder
-    // pushed (no odbcinst.ini, say) is not this call's error.
-    _duzavo_inst_clearerrors();
-    length = GetPrivateProfileString(section, key, "", buf, size, path);
-    ok = numerrors.load() == -1;
+    length = _duzavo_profile_get(DSN_SCOPE_USER, section, key, "", buf, size, path, errs);
+    ok = errs.empty();
   }
   // Lists come back as names each followed by ';'.
   for (int i = 0; i < length; i++)
     if (buf[i] == '\0') buf[i] = ';';
   if (len != nullptr) *len = (WORD)length;
   if (length == size - 1) {
-    _duzavo_inst_pusherror(ODBC_ERROR_OUTPUT_STRING_TRUNCATED);
+    errs.push(ODBC_ERROR_OUTPUT_STRING_TRUNCATED);
     ok = FALSE;
   }
   return ok;
+}
+
+extern "C" {
+
+BOOL INSTAPI SQLReadFileDSN(LPCSTR name, LPCSTR section, LPCSTR key, LPSTR buf,
+                            WORD size, WORD *len) {
+  return _duzavo_filedsn_read(name, section, key, buf, size, len, inst_errors::process());
 }
 
 BOOL INSTAPI SQLReadFileDSNW(LPCWSTR name, LPCWSTR section, LPCWSTR key, LPWSTR buf,

@@ -2,22 +2,27 @@
 #include "installer.h"
 #include "misc.h"
 #include "odbcinst.h"
+#include "profile.h"
 #include "vuri_error.h"
+
+BOOL _duzavo_filedsn_write(LPCSTR name, LPCSTR section, LPCSTR key, LPCSTR value,
+                           inst_errors &errs) {
+  errs.clear();
+  if (name == nullptr) {
+    errs.push(ODBC_ERROR_INVALID_PATH);
+    return FALSE;
+  }
+  // The look-up of the folder keeps its own codes: no odbcinst.ini is no
+  // error of this call.
+  char path[1024];
+  _duzavo_getdsnfile(name, path, sizeof(path));
+  return _duzavo_profile_put(DSN_SCOPE_USER, section, key, value, path, errs);
+}
 
 extern "C" {
 
 BOOL INSTAPI SQLWriteFileDSN(LPCSTR name, LPCSTR section, LPCSTR key, LPCSTR value) {
-  _duzavo_inst_clearerrors();
-  if (name == nullptr) {
-    _duzavo_inst_pusherror(ODBC_ERROR_INVALID_PATH);
-    return FALSE;
-  }
-  char path[1024];
-  _duzavo_getdsnfile(name, path, sizeof(path));
-  // The look-up of the folder may have found no odbcinst.ini; that is no
-  // error of this call.
-  _duzavo_inst_clearerrors();
-  return WritePrivateProfileString(section, key, value, path);
+  return _duzavo_filedsn_write(name, section, key, value, inst_errors::process());
 }
 
 BOOL INSTAPI SQLWriteFileDSNW(LPCWSTR name, LPCWSTR section, LPCWSTR key,

@@ -1,9 +1,12 @@
 // SQLWritePrivateProfileString.cpp - writing profile strings: the mode
 // handling, the writer for one file, and the wide form.
+#include <mutex>
+
 #include "inifile.h"
 #include "installer.h"
 #include "misc.h"
 #include "odbcinst.h"
+#include "profile.h"
 #include "vuri_error.h"
 
 namespace {
@@ -28,12 +31,10 @@ BOOL write_in_scope(unsigned short scope, LPCSTR section, LPCSTR key, LPCSTR val
 
 }  // namespace
 
-extern "C" {
-
-BOOL INSTAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value,
-                                       LPCSTR file) {
+BOOL _duzavo_profile_put(unsigned short scope, LPCSTR section, LPCSTR key, LPCSTR value,
+                         LPCSTR file, inst_errors &errs) {
   if (section == nullptr || section[0] == '\0') {
-    _duzavo_inst_pusherror(ODBC_ERROR_INVALID_REQUEST_TYPE);
+    errs.push(ODBC_ERROR_INVALID_REQUEST_TYPE);
     return FALSE;
   }
   // Text that would read back as other lines (a line end, a "]" closing
@@ -43,24 +44,37 @@ BOOL INSTAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value,
   bool set = key != nullptr && value != nullptr;
   if (!_duzavo_cfg_section_ok(section) || !_duzavo_cfg_key_ok(key) ||
       (set && (!_duzavo_cfg_key_reads_back(key) || !_duzavo_cfg_value_reads_back(value)))) {
-    _duzavo_inst_pusherror(ODBC_ERROR_INVALID_KEYWORD_VALUE);
+    errs.push(ODBC_ERROR_INVALID_KEYWORD_VALUE);
     return FALSE;
   }
+  // One write at a time in the process: each reads the file, edits and
+  // replaces it whole, so two at once would each drop the other's edit.
+  // (Processes are not coordinated: the last to commit wins.)
+  static std::mutex one_writer;
+  std::lock_guard<std::mutex> hold(one_writer);
   cfg_t *cfg = nullptr;
-  if (_duzavo_cfg_search_init(&cfg, file, 1) != 0) {
-    _duzavo_inst_pusherror(ODBC_ERROR_GENERAL_ERR);
+  if (_duzavo_cfg_search_init_scope(&cfg, file, 1, scope) != 0) {
+    errs.push(ODBC_ERROR_GENERAL_ERR);
     return FALSE;
   }
   BOOL ok = TRUE;
   if (_duzavo_cfg_write(cfg, section, key, key != nullptr ? value : nullptr) != 0) {
-    _duzavo_inst_pusherror(ODBC_ERROR_OUT_OF_MEM);
+    errs.push(ODBC_ERROR_OUT_OF_MEM);
     ok = FALSE;
   } else if (_duzavo_cfg_commit(cfg) != 0) {
-    _duzavo_inst_pusherror(ODBC_ERROR_REQUEST_FAILED);
+    errs.push(ODBC_ERROR_REQUEST_FAILED);
     ok = FALSE;
   }
   _duzavo_cfg_done(cfg);
   return ok;
+}
+
+extern "C" {
+
+BOOL INSTAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value,
+                                       LPCSTR file) {
+  return _duzavo_profile_put(wSystemDSN.load(), section, key, value, file,
+                             inst_errors::process());
 }
 
 BOOL INSTAPI SQLWritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value,

@@ -22,7 +22,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "inicache.h"
 #include "misc.h"
+#include "vuri_error.h"
+
+void (*_duzavo_cfg_load_hook)(const char *path) = nullptr;
+void (*_duzavo_cfg_clock_hook)(struct timespec *now) = nullptr;
 
 namespace {
 
@@ -110,10 +115,10 @@ SectionIndex *build_index(cfg_t *cfg) {
 
 // Finds the first header of that name.  *last receives the index of the
 // last header of the image (SIZE_MAX when there is none), which is where a
-// walk that found nothing has left cur_section.
-bool find_header(cfg_t *cfg, const char *section, size_t *at, size_t *last) {
-  auto *index = static_cast<SectionIndex *>(cfg->section_index);
-  if (index == nullptr && cfg->finds++ > 0) index = build_index(cfg);
+// walk that found nothing has left cur_section.  Changes nothing: the
+// table is used when the image has one.
+bool find_header_ro(const cfg_t *cfg, const char *section, size_t *at, size_t *last) {
+  auto *index = static_cast<const SectionIndex *>(cfg->section_index);
   if (index != nullptr) {
     try {
       *last = index->last_header;
@@ -135,6 +140,12 @@ bool find_header(cfg_t *cfg, const char *section, size_t *at, size_t *last) {
     *last = i;
   }
   return false;
+}
+
+// The same, building the table on the second find after a change.
+bool find_header(cfg_t *cfg, const char *section, size_t *at, size_t *last) {
+  if (cfg->section_index == nullptr && cfg->finds++ > 0) build_index(cfg);
+  return find_header_ro(cfg, section, at, last);
 }
 
 // The header after the one at h, or entry_count.
@@ -559,6 +570,117 @@ class ListWriter {
   size_t used_ = 0;
 };
 
+// ---- Reading a file ----
+
+bool same_time(const timespec &a, const timespec &b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// How long after a file's last change an image of it may be trusted to
+// tell every later change by the file's time stamps.  A later change gets
+// a time stamp at least as late as the clock when it is made, less the
+// file system's granularity: a change time with nanoseconds comes from a
+// file system that keeps them, stamped from a clock that advances at least
+// every scheduler tick (10 ms); a change time in whole seconds from one
+// that keeps seconds, or two (FAT).  Images read sooner are used for their
+// own read but read again by the next.
+const long long kTrustAfterFineNs = 100LL * 1000 * 1000;
+const long long kTrustAfterCoarseNs = 3LL * 1000 * 1000 * 1000;
+
+void clock_now(timespec *now) {
+  if (_duzavo_cfg_clock_hook != nullptr)
+    _duzavo_cfg_clock_hook(now);
+  else
+    clock_gettime(CLOCK_REALTIME, now);
+}
+
+bool old_enough(const timespec &changed, const timespec &now) {
+  long long age = (long long)(now.tv_sec - changed.tv_sec) * 1000000000LL +
+                  (now.tv_nsec - changed.tv_nsec);
+  return age >= (changed.tv_nsec != 0 ? kTrustAfterFineNs : kTrustAfterCoarseNs);
+}
+
+cfg_file_stamp stamp_of(const struct stat &st) {
+  cfg_file_stamp s;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtime = st.st_mtim;
+  s.ctime = st.st_ctim;
+  s.trusted = false;
+  return s;
+}
+
+bool same_state(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         same_time(a.st_mtim, b.st_mtim) && same_time(a.st_ctim, b.st_ctim);
+}
+
+// Reads the whole regular file at path into a new buffer with a zero byte
+// after it (*text, *size) and tells the state it was read in.  The file's
+// status is taken before and after the read: a file changed meanwhile (by
+// another process writing it in place) is read again, twice at most, and
+// an image of a file that would not stand still is not trusted.  0, or -1
+// when the file cannot be opened or read, is no regular file, or memory
+// runs out.
+int load_file(const char *path, char **text, size_t *size, cfg_file_stamp *stamp) {
+  for (int attempt = 0;; attempt++) {
+    timespec now;
+    clock_now(&now);
+    if (_duzavo_cfg_load_hook != nullptr) _duzavo_cfg_load_hook(path);
+    // O_NONBLOCK: should a FIFO have taken the file's place since the
+    // caller's stat, the open does not wait for a writer; the fstat then
+    // refuses it.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat before, after;
+    if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size < 0 ||
+        (uintmax_t)before.st_size >= SIZE_MAX) {
+      close(fd);
+      return -1;
+    }
+    size_t want = (size_t)before.st_size;
+    char *buf = static_cast<char *>(malloc(want + 1));
+    size_t got = 0;
+    bool failed = buf == nullptr;
+    while (!failed && got < want) {
+      ssize_t r = read(fd, buf + got, want - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) failed = true;
+      if (r <= 0) break;
+      got += (size_t)r;
+    }
+    bool still = fstat(fd, &after) == 0 && same_state(before, after);
+    close(fd);
+    if (failed || (got != want && (still || attempt >= 2))) {
+      free(buf);
+      return -1;
+    }
+    if (!still && attempt < 2) {
+      free(buf);
+      continue;
+    }
+    buf[want] = '\0';
+    *text = buf;
+    *size = want;
+    *stamp = stamp_of(before);
+    stamp->trusted = still && old_enough(before.st_ctim, now);
+    return 0;
+  }
+}
+
+// Lists the keys of the section whose header is at h, up to the next
+// header; continuation lines are passed over.
+int list_keys_from(const cfg_t *cfg, size_t h, char *buf, int size) {
+  ListWriter list(buf, size);
+  for (size_t i = h + 1; i < cfg->entry_count; i++) {
+    const cfg_entry_t &e = cfg->entries[i];
+    if (is_header(e)) break;
+    if (is_keyline(e) && !list.add(e.key)) break;
+  }
+  return list.finish();
+}
+
 int cfg_init_mode(cfg_t **out, const char *path, int create, mode_t mode) {
   if (out == nullptr) return -1;
   *out = nullptr;
@@ -683,41 +805,17 @@ int _duzavo_cfg_refresh(cfg_t *cfg) {
   struct stat st;
   if (stat(cfg->path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   if (cfg->modified) _duzavo_cfg_freeimage(cfg);
-  if (cfg->text != nullptr && cfg->text_size == (size_t)st.st_size &&
-      cfg->text_mtime.tv_sec == st.st_mtim.tv_sec &&
-      cfg->text_mtime.tv_nsec == st.st_mtim.tv_nsec)
-    return 0;
+  if (cfg->text != nullptr && _duzavo_cfg_unchanged(cfg, &st)) return 0;
 
-  // O_NONBLOCK: should a FIFO have taken the file's place since the stat,
-  // the open does not wait for a writer; the fstat then refuses it.
-  int fd = open(cfg->path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  // Size and time come from the file actually opened.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      (uintmax_t)st.st_size >= SIZE_MAX) {
-    close(fd);
-    return -1;
-  }
-  size_t size = (size_t)st.st_size;
-  char *text = static_cast<char *>(malloc(size + 1));
-  size_t got = 0;
-  while (text != nullptr && got < size) {
-    ssize_t r = read(fd, text + got, size - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += (size_t)r;
-  }
-  close(fd);
-  if (text == nullptr || got != size) {
-    free(text);
-    return -1;
-  }
-  text[size] = '\0';
-
+  char *text = nullptr;
+  size_t size = 0;
+  cfg_file_stamp stamp;
+  if (load_file(cfg->path, &text, &size, &stamp) != 0) return -1;
   _duzavo_cfg_freeimage(cfg);
   cfg->text = text;
   cfg->text_size = size;
-  cfg->text_mtime = st.st_mtim;
+  cfg->text_mtime = stamp.mtime;
+  cfg->stamp = stamp;
   if (__duzavo_cfg_parse(cfg) != 0) {
     _duzavo_cfg_freeimage(cfg);
     return -1;
@@ -875,7 +973,12 @@ int _duzavo_cfg_commit(cfg_t *cfg) {
     std::string out;
     out.reserve(cfg->text_size + 64);
     __duzavo_cfg_outputformatted(cfg, out);
+    struct stat old;
+    bool existed = stat(cfg->path, &old) == 0;
     if (replace_file(cfg->path, out) != 0) return -1;
+    // The shared images of the file as it was go at once, whatever path
+    // they were read by.
+    _duzavo_cfg_forget(cfg->path, existed ? &old : nullptr);
   } catch (const std::bad_alloc &) {
     return -1;
   }
@@ -884,24 +987,10 @@ int _duzavo_cfg_commit(cfg_t *cfg) {
 }
 
 int _duzavo_cfg_search_init(cfg_t **out, const char *name, int create) {
-  if (out == nullptr) return -1;
-  *out = nullptr;
-  if (name == nullptr) return -1;
-  char buf[1024];
-  const char *path = name;
-  bool user_file = false;
-  if (is_name(name, "odbc.ini", "ODBC.INI")) {
-    path = _duzavo_getinifile_ex(buf, sizeof(buf), ODBC_INI_FILE, create, &user_file);
-  } else if (is_name(name, "odbcinst.ini", "ODBCINST.INI")) {
-    path = _duzavo_getinifile_ex(buf, sizeof(buf), ODBCINST_INI_FILE, create, &user_file);
-  } else if (!create && !_duzavo_readable_file(name)) {
-    return -1;
-  }
-  if (path == nullptr) return -1;
-  return cfg_init_mode(out, path, create, user_file ? 0600 : 0644);
+  return _duzavo_cfg_search_init_scope(out, name, create, wSystemDSN.load());
 }
 
-int _duzavo_list_sections(cfg_t *cfg, char *buf, int size) {
+int _duzavo_list_sections(const cfg_t *cfg, char *buf, int size) {
   if (buf == nullptr || size < 1) return 0;
   ListWriter list(buf, size);
   if (valid(cfg)) {
@@ -914,15 +1003,64 @@ int _duzavo_list_sections(cfg_t *cfg, char *buf, int size) {
 
 int _duzavo_list_entries(cfg_t *cfg, const char *section, char *buf, int size) {
   if (buf == nullptr || size < 1) return 0;
-  ListWriter list(buf, size);
-  if (_duzavo_cfg_find(cfg, section, nullptr) == 0) {
-    while (_duzavo_cfg_nextentry(cfg) == 0) {
-      unsigned kind = cfg->flags & CFG_KIND_MASK;
-      if (kind == CFG_KIND_SECTION) break;
-      if (kind == CFG_KIND_KEY && !list.add(cfg->cur_key)) break;
-    }
+  if (_duzavo_cfg_find(cfg, section, nullptr) != 0) {
+    buf[0] = '\0';
+    return 0;
   }
-  return list.finish();
+  return list_keys_from(cfg, cfg->cursor - 1, buf, size);
 }
 
 }  // extern "C"
+
+void _duzavo_cfg_index(cfg_t *cfg) {
+  if (valid(cfg) && cfg->section_index == nullptr) build_index(cfg);
+}
+
+const char *_duzavo_cfg_lookup(const cfg_t *cfg, const char *section, const char *key) {
+  size_t h, last;
+  if (!valid(cfg) || section == nullptr || key == nullptr ||
+      !find_header_ro(cfg, section, &h, &last))
+    return nullptr;
+  size_t k = find_key(cfg, h, key);
+  if (k == SIZE_MAX) return nullptr;
+  return cfg->entries[k].value != nullptr ? cfg->entries[k].value : "";
+}
+
+int _duzavo_cfg_list_keys(const cfg_t *cfg, const char *section, char *buf, int size) {
+  if (buf == nullptr || size < 1) return 0;
+  size_t h, last;
+  if (!valid(cfg) || section == nullptr || !find_header_ro(cfg, section, &h, &last)) {
+    buf[0] = '\0';
+    return 0;
+  }
+  return list_keys_from(cfg, h, buf, size);
+}
+
+bool _duzavo_cfg_unchanged(const cfg_t *cfg, const struct stat *st) {
+  const cfg_file_stamp &s = cfg->stamp;
+  return s.trusted && s.dev == st->st_dev && s.ino == st->st_ino && s.size == st->st_size &&
+         same_time(s.mtime, st->st_mtim) && same_time(s.ctime, st->st_ctim);
+}
+
+const char *_duzavo_cfg_resolve(const char *name, int create, unsigned short scope,
+                                char *buf, int size, bool *user_file) {
+  if (user_file != nullptr) *user_file = false;
+  if (name == nullptr) return nullptr;
+  if (is_name(name, "odbc.ini", "ODBC.INI"))
+    return _duzavo_getinifile_ex(buf, size, ODBC_INI_FILE, create, scope, user_file);
+  if (is_name(name, "odbcinst.ini", "ODBCINST.INI"))
+    return _duzavo_getinifile_ex(buf, size, ODBCINST_INI_FILE, create, scope, user_file);
+  if (!create && !_duzavo_readable_file(name)) return nullptr;
+  return name;
+}
+
+int _duzavo_cfg_search_init_scope(cfg_t **out, const char *name, int create,
+                                  unsigned short scope) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  char buf[1024];
+  bool user_file = false;
+  const char *path = _duzavo_cfg_resolve(name, create, scope, buf, sizeof(buf), &user_file);
+  if (path == nullptr) return -1;
+  return cfg_init_mode(out, path, create, user_file ? 0600 : 0644);
+}

@@ -12,7 +12,9 @@
  * no file is a zeroed cfg_t (calloc), filled with _duzavo_cfg_storeentry and
  * marked CFG_IMAGE_VALID by its builder; _duzavo_cfg_done frees it.
  *
- * No locks: an image is used by one caller at a time.
+ * No locks: an image is used by one caller at a time, or, unchanged, read
+ * by several through the read-only look-ups below (inicache.h shares the
+ * images of configuration files so).
  *
  * Syntax, as the parser reads it:
  *   - Lines end at "\n", "\r" or the byte 0x1A; empty lines give no entry.
@@ -39,6 +41,8 @@
 #define VURI_REDUDEDA_INIFILE_H
 
 #include <stddef.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <time.h>
 
 /* cfg_t.flags */
@@ -66,6 +70,22 @@ typedef struct cfg_entry_t {
   unsigned short flags;
 } cfg_entry_t;
 
+/* What tells one state of a file from another: the file itself (device
+ * and inode), its size, and its modification and change times to the
+ * nanosecond.  The change time moves with every write, rename, link or
+ * permission change and cannot be set back by anyone, so a file that
+ * shows all five unchanged was not changed since, provided its image was
+ * read long enough after the last change that a later one cannot carry
+ * the same time stamp: trusted says so (inifile.cpp, load_file). */
+typedef struct cfg_file_stamp {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  struct timespec mtime;
+  struct timespec ctime;
+  bool trusted;
+} cfg_file_stamp;
+
 typedef struct cfg_t {
   char *path;             /* owned copy; survives a drop and reload */
   int modified;           /* edited in memory and not yet written */
@@ -84,6 +104,7 @@ typedef struct cfg_t {
   unsigned short flags;   /* CFG_IMAGE_VALID, CFG_AT_END, kind */
   void *section_index;    /* private: section look-up table, or NULL */
   unsigned finds;         /* private: finds since the last change */
+  cfg_file_stamp stamp;   /* private: the file as it was read */
 } cfg_t;
 
 extern "C" {
@@ -103,10 +124,13 @@ int _duzavo_cfg_done(cfg_t *cfg);
  * field but the path (the image is then neither valid nor modified). */
 int _duzavo_cfg_freeimage(cfg_t *cfg);
 
-/* Reloads the file when it changed (size or mtime) or the image holds
- * uncommitted edits, which are lost: 0 unchanged, 1 reloaded, -1 failure
- * (file gone or unreadable, not a regular file, out of memory).  The open
- * never waits: a FIFO, a device or a folder counts as no file. */
+/* Reloads the file when it changed or the image holds uncommitted edits,
+ * which are lost: 0 unchanged, 1 reloaded, -1 failure (file gone or
+ * unreadable, not a regular file, out of memory).  Changed means another
+ * file at the path, another size, modification or change time, or an
+ * image read too soon after the file's last change to tell a later change
+ * by its time stamps (cfg_file_stamp).  The open never waits: a FIFO, a
+ * device or a folder counts as no file. */
 int _duzavo_cfg_refresh(cfg_t *cfg);
 
 /* Appends one entry.  Without copy the strings are stored as they are and
@@ -166,7 +190,7 @@ int _duzavo_cfg_search_init(cfg_t **out, const char *name, int create);
  * list.  The buffer always ends in two zero bytes (or one, when size is 1):
  * a name that does not fit is cut, and then the result is size-1.  Returns
  * the bytes used, the final zero byte not counted. */
-int _duzavo_list_sections(cfg_t *cfg, char *buf, int size);
+int _duzavo_list_sections(const cfg_t *cfg, char *buf, int size);
 int _duzavo_list_entries(cfg_t *cfg, const char *section, char *buf, int size);
 
 /* ---- Driver and translator installation (inifile_install.cpp) ----
@@ -207,6 +231,42 @@ __attribute__((visibility("default"))) int do_create_dsns(
     const char *driver_name);
 
 }  // extern "C"
+
+/* ---- Read-only use of an image that several threads share ----
+ *
+ * An image that nobody edits may be read by several threads at once
+ * through these, which change nothing in it (the walk and _duzavo_cfg_find
+ * move its cursor).  _duzavo_cfg_index builds the section table at once,
+ * before the image is shared, so that no look-up builds it later. */
+void _duzavo_cfg_index(cfg_t *cfg);
+/* The value of the first key line of the first section named section
+ * that matches key, as _duzavo_cfg_find finds it; NULL when there is
+ * none. */
+const char *_duzavo_cfg_lookup(const cfg_t *cfg, const char *section, const char *key);
+/* The key list of _duzavo_list_entries. */
+int _duzavo_cfg_list_keys(const cfg_t *cfg, const char *section, char *buf, int size);
+
+/* Whether the file whose status is st is the file the image was read
+ * from, as it was then, and the image is trusted to tell (cfg_file_stamp):
+ * a reload would read what the image holds. */
+bool _duzavo_cfg_unchanged(const cfg_t *cfg, const struct stat *st);
+
+/* The path that a logical name or path opens in the given scope
+ * (DSN_SCOPE_USER or DSN_SCOPE_SYSTEM), as _duzavo_cfg_search_init takes
+ * it: buf (size bytes) holds a resolved configuration file; NULL when no
+ * file applies or a path without create is not readable.  *user_file,
+ * when given, tells one of the user's own files. */
+const char *_duzavo_cfg_resolve(const char *name, int create, unsigned short scope,
+                                char *buf, int size, bool *user_file);
+/* _duzavo_cfg_search_init in the given scope. */
+int _duzavo_cfg_search_init_scope(cfg_t **out, const char *name, int create,
+                                  unsigned short scope);
+
+/* Test hooks: called with the path each time a file is read from disk
+ * (not for an image reused), and the clock that says how old a file's
+ * last change is (CLOCK_REALTIME when NULL). */
+extern void (*_duzavo_cfg_load_hook)(const char *path);
+extern void (*_duzavo_cfg_clock_hook)(struct timespec *now);
 
 /* Whether text can be written as a section name, key or value and read
  * back the same (see _duzavo_cfg_commit); NULL is fine. */

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "profile.h"
 #include "vuri_error.h"
 
 namespace {
@@ -127,12 +128,12 @@ bool _duzavo_key_is_password(const char *key, size_t len) {
 }
 
 char *_duzavo_getinifile_ex(char *buf, int size, int which, int create,
-                            bool *user_file) {
+                            unsigned short scope, bool *user_file) {
   bool inst = which == ODBCINST_INI_FILE;
   if (user_file != nullptr) *user_file = false;
   if (buf == nullptr || size < (inst ? 14 : 10)) return nullptr;
 
-  if (wSystemDSN.load() == DSN_SCOPE_USER) {
+  if (scope == DSN_SCOPE_USER) {
     // The user's own files may hold passwords: they are made 0600.
     if (file_from_env(inst ? "ODBCINSTINI" : "ODBCINI", buf, size, create, 0600)) {
       if (user_file != nullptr) *user_file = true;
@@ -165,7 +166,7 @@ bool _duzavo_readable_file(const char *path) {
 extern "C" {
 
 char *_davovur_getinifile(char *buf, int size, int which, int create) {
-  return _duzavo_getinifile_ex(buf, size, which, create, nullptr);
+  return _duzavo_getinifile_ex(buf, size, which, create, wSystemDSN.load(), nullptr);
 }
 
 void _duzavo_getdsnfile(const char *name, char *buf, size_t size) {
@@ -180,10 +181,11 @@ void _duzavo_getdsnfile(const char *name, char *buf, size_t size) {
     if (env != nullptr) {
       path = env;
     } else {
+      // Read in both scopes, without taking or changing the mode another
+      // thread may have set for its next profile call.
       char dir[1024];
-      SQLSetConfigMode(ODBC_BOTH_DSN);
-      if (SQLGetPrivateProfileString("ODBC", "FileDSNPath", "", dir, sizeof(dir),
-                                     "odbcinst.ini") > 0)
+      if (_duzavo_config_read(ODBC_BOTH_DSN, "ODBC", "FileDSNPath", dir, sizeof(dir),
+                              "odbcinst.ini") > 0)
         path = dir;
       else
         path = DEFAULT_FILEDSN_PATH;

@@ -92,9 +92,10 @@ bool _duzavo_readable_file(const char *path);
 /* ASCII case-insensitive equality of two terminated strings. */
 bool _duzavo_ascii_caseeq(const char *a, const char *b);
 
-/* Like _davovur_getinifile; *user_file, when given, is set when the path is
- * one of the user's own files (created 0600). */
+/* Like _davovur_getinifile in the given scope (DSN_SCOPE_USER or
+ * DSN_SCOPE_SYSTEM) instead of wSystemDSN's; *user_file, when given, is
+ * set when the path is one of the user's own files (created 0600). */
 char *_duzavo_getinifile_ex(char *buf, int size, int which, int create,
-                            bool *user_file);
+                            unsigned short scope, bool *user_file);
 
 #endif  // VURI_REDUDEDA_MISC_H

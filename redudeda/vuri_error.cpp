@@ -27,3 +27,24 @@ void _duzavo_inst_resetmode(void) {
   wSystemDSN.store(DSN_SCOPE_USER);
   configMode.store(ODBC_BOTH_DSN);
 }
+
+inst_errors &inst_errors::process() {
+  static inst_errors stack(true);
+  return stack;
+}
+
+void inst_errors::push(int code) {
+  if (process_)
+    _duzavo_inst_pusherror(code);
+  else if (count_ < INSTALLER_MAX_ERRORS)
+    codes_[count_++] = code;
+}
+
+void inst_errors::clear() {
+  if (process_)
+    _duzavo_inst_clearerrors();
+  else
+    count_ = 0;
+}
+
+bool inst_errors::empty() const { return process_ ? numerrors.load() == -1 : count_ == 0; }

@@ -59,4 +59,24 @@ void _duzavo_inst_pusherror(int code);
  * every profile read and write does when it ends. */
 void _duzavo_inst_resetmode(void);
 
+/*
+ * Where the installer's readers and writers put their error codes: the
+ * exported stack (process(), for the installer API), or a list of the
+ * caller's own, which no other thread sees (the driver manager's reads).
+ */
+class inst_errors {
+ public:
+  inst_errors() = default;
+  static inst_errors &process();
+  void push(int code);
+  void clear();
+  bool empty() const;
+
+ private:
+  explicit inst_errors(bool process) : process_(process) {}
+  bool process_ = false;
+  int count_ = 0;
+  int codes_[INSTALLER_MAX_ERRORS] = {};
+};
+
 #endif  // VURI_REDUDEDA_VURI_ERROR_H

@@ -15,6 +15,7 @@
 #include "inifile.h"
 #include "misc.h"
 #include "support/fixture.h"
+#include "support/ini_clock.h"
 #include "vuri_error.h"
 
 namespace {
@@ -384,7 +385,13 @@ TEST_F(IniTest, ListsAlwaysEndInTwoZeroBytes) {
 // ---- Reload and commit ----
 
 TEST_F(IniTest, RefreshReloadsChangedFilesAndDropsUncommittedEdits) {
+  // A file changed a moment ago is read again by every refresh: a change
+  // within the same tick of the file system's clock would not show.
   cfg_t *cfg = Load("[s]\nk=1\n");
+  EXPECT_EQ(_duzavo_cfg_refresh(cfg), 1);
+  // Once the file has stood still, a refresh of it costs a status call.
+  vuri_test::IniClockAhead later;
+  EXPECT_EQ(_duzavo_cfg_refresh(cfg), 1);
   EXPECT_EQ(_duzavo_cfg_refresh(cfg), 0);
   ASSERT_EQ(_duzavo_cfg_write(cfg, "s", "k", "2"), 0);
   EXPECT_EQ(_duzavo_cfg_refresh(cfg), 1);
