@@ -7,7 +7,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +20,7 @@
 #include "inifile.h"
 #include "odbcinst.h"
 #include "profile.h"
+#include "support/child.h"
 #include "support/fixture.h"
 #include "support/ini_clock.h"
 #include "support/watchdog.h"
@@ -46,6 +46,7 @@ class IniCacheTest : public vuri_test::ConfigFixture {
   }
   void TearDown() override {
     _duzavo_cfg_load_hook = nullptr;
+    _duzavo_cfg_clock_hook = nullptr;
     _duzavo_inst_resetmode();
     _duzavo_inst_clearerrors();
     ConfigFixture::TearDown();
@@ -70,9 +71,7 @@ class IniCacheTest : public vuri_test::ConfigFixture {
 void RewriteInPlaceFromChild(const std::string &path, const std::string &text, bool keep_mtime) {
   struct stat before;
   ASSERT_EQ(stat(path.c_str(), &before), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  int status = vuri_test::InChild([&] {
     int fd = open(path.c_str(), O_WRONLY);
     bool ok = fd >= 0 && ftruncate(fd, 0) == 0 &&
               pwrite(fd, text.data(), text.size(), 0) == (ssize_t)text.size();
@@ -80,11 +79,9 @@ void RewriteInPlaceFromChild(const std::string &path, const std::string &text, b
       struct timespec times[2] = {before.st_atim, before.st_mtim};
       ok = futimens(fd, times) == 0;
     }
-    _exit(ok && close(fd) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return ok && close(fd) == 0 ? 0 : 1;
+  });
+  ASSERT_EQ(status, 0);
   struct stat after;
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   ASSERT_EQ(after.st_ino, before.st_ino);
@@ -179,16 +176,28 @@ TEST_F(IniCacheTest, FileDataSourcesSeeEveryChange) {
 
 // An image read soon after the file's last change is not kept: a second
 // change within the same tick of the file system's clock would carry the
-// same time stamps.  Once the file has stood still for longer, its image
-// is kept (the real clock, no hook: about 100 ms on a file system with
-// nanosecond time stamps).
+// same time stamps.  The clock is held 50 ms after the change for the
+// first reads; then, on the real clock, the file stands still long enough
+// (about 100 ms on a file system with nanosecond time stamps) and its
+// image is kept.
+struct timespec g_now;
+void FixedClock(struct timespec *now) { *now = g_now; }
+
 TEST_F(IniCacheTest, AnImageReadSoonAfterAChangeIsReadAgain) {
   WriteFile(file(), "[s]\nk=one\n");
-  EXPECT_EQ(Read(file()), "one");
-  EXPECT_EQ(Read(file()), "one");
-  EXPECT_EQ(g_loads.load(), 2);
   struct stat st;
   ASSERT_EQ(stat(file().c_str(), &st), 0);
+  g_now = st.st_ctim;
+  g_now.tv_nsec += 50 * 1000 * 1000;
+  if (g_now.tv_nsec >= 1000000000L) {
+    g_now.tv_sec++;
+    g_now.tv_nsec -= 1000000000L;
+  }
+  _duzavo_cfg_clock_hook = FixedClock;
+  EXPECT_EQ(Read(file()), "one");
+  EXPECT_EQ(Read(file()), "one");
+  _duzavo_cfg_clock_hook = nullptr;
+  EXPECT_EQ(g_loads.load(), 2);
   usleep(st.st_ctim.tv_nsec != 0 ? 300 * 1000 : 3500 * 1000);
   EXPECT_EQ(Read(file()), "one");
   EXPECT_EQ(Read(file()), "one");

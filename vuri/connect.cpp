@@ -12,7 +12,8 @@
  *
  * Loading, unloading and option replay run with duzavo_global_lock held
  * by the caller.  The connect and disconnect bodies hold it too, except
- * around the driver's own connect or disconnect call; SQLNativeSql runs
+ * around the configuration reads (hdbc.h, _duzavo_read_connect_config)
+ * and the driver's own connect or disconnect call; SQLNativeSql runs
  * entirely without it.
  */
 #include <limits.h>
@@ -29,6 +30,7 @@
 #include "entry.h"
 #include "hdbc.h"
 #include "hstmt.h"
+#include "profile.h"
 #include "unicode.h"
 #include "wipe.h"
 
@@ -113,15 +115,15 @@ bool other_width(tmp_text *out, SQLPOINTER text, SQLLEN len, char mode) {
 }
 
 /*
- * One configuration key: a fresh configuration mode (it lasts one call),
- * then the key with the empty text as default.  True when the key holds a
- * non-empty value.
+ * One configuration key, in both scopes, with the empty text as default.
+ * True when the key holds a non-empty value.  The mode is named, not set:
+ * the installer's process-wide mode belongs to the caller of the next
+ * profile call, which may be another thread's.
  */
 bool read_key(const char *section, const char *key, char *buf, int size,
               const char *file) {
   buf[0] = 0;
-  SQLSetConfigMode(ODBC_BOTH_DSN);
-  int n = SQLGetPrivateProfileString(section, key, "", buf, size, file);
+  int n = _duzavo_config_read(ODBC_BOTH_DSN, section, key, buf, size, file);
   return n > 0 && buf[0] != 0;
 }
 
@@ -129,12 +131,36 @@ bool read_key(const char *section, const char *key, char *buf, int size,
 bool is_on(const char *v) { return strcasecmp(v, "on") == 0 || strcmp(v, "1") == 0; }
 
 /* The pool settings of a driver section of odbcinst.ini. */
-void read_pool_keys(const char *driver, int *timeout, char *probe,
-                    int probe_size) {
+void read_pool_keys(const char *driver, dm_driver_keys *keys) {
   char buf[1024];
   if (read_key(driver, "CPTimeout", buf, sizeof buf, "odbcinst.ini"))
-    *timeout = atoi(buf);
-  read_key(driver, "CPProbe", probe, probe_size, "odbcinst.ini");
+    keys->cp_timeout = atoi(buf);
+  if (read_key(driver, "CPProbe", buf, sizeof buf, "odbcinst.ini")) keys->cp_probe = buf;
+  explicit_bzero(buf, sizeof buf);
+}
+
+/*
+ * The library path and the pool settings of the driver text drv (a name,
+ * or a path when it starts with '/' or '.'): a name is looked up in
+ * odbcinst.ini (in braces without them); a path takes its pool settings
+ * from the driver that "ODBC Data Sources" names for the data source.
+ */
+void read_driver_keys(const char *dsn, const char *drv, dm_driver_keys *keys) {
+  keys->library = drv;
+  if (drv[0] == 0) return;
+  if (drv[0] != '/' && drv[0] != '.') {
+    char name[1024], path[1024];
+    const char *n = drv[0] == '{' ? drv + 1 : drv;
+    snprintf(name, sizeof name, "%s", n);
+    size_t len = strlen(name);
+    if (drv[0] == '{' && len > 0 && name[len - 1] == '}') name[len - 1] = 0;
+    if (read_key(name, "Driver", path, sizeof path, "odbcinst.ini")) keys->library = path;
+    read_pool_keys(name, keys);
+  } else if (dsn != nullptr && dsn[0] != 0) {
+    char name[1024];
+    if (read_key("ODBC Data Sources", dsn, name, sizeof name, "odbc.ini"))
+      read_pool_keys(name, keys);
+  }
 }
 
 /* ------------------------------------------------------------------------
@@ -272,32 +298,27 @@ SQLSMALLINT _duzavo_driverload(const char *dsn, const char *drv,
                                SQLSMALLINT unload_safe, char mode) {
   if (hdbc == nullptr || hdbc->type != SQL_HANDLE_DBC || hdbc->henv == nullptr)
     return -2;
-  if (drv == nullptr || drv[0] == 0) {
+  dm_driver_keys keys;
+  try {
+    read_driver_keys(dsn, drv != nullptr ? drv : "", &keys);
+  } catch (const std::bad_alloc &) {
+    PUSHSQLERR(hdbc, en_S1001);
+    return -1;
+  }
+  return _duzavo_driverload_keys(keys, hdbc, thread_safe, unload_safe, mode);
+}
+
+SQLSMALLINT _duzavo_driverload_keys(const dm_driver_keys &keys, dm_hdbc_t *hdbc,
+                                    SQLSMALLINT thread_safe, SQLSMALLINT unload_safe,
+                                    char mode) {
+  if (hdbc == nullptr || hdbc->type != SQL_HANDLE_DBC || hdbc->henv == nullptr)
+    return -2;
+  if (keys.library.empty()) {
     PUSHSQLERR(hdbc, en_IM002);
     return -1;
   }
   dm_henv_t *env = hdbc->henv;
-
-  /* The library path and the pool settings. */
-  char path_buf[1024];
-  const char *path = drv;
-  int cp_timeout = 0;
-  char probe[1024] = "";
-  if (drv[0] != '/' && drv[0] != '.') {
-    /* A driver name; one in braces is looked up without them. */
-    char name[1024];
-    const char *n = drv[0] == '{' ? drv + 1 : drv;
-    snprintf(name, sizeof name, "%s", n);
-    size_t len = strlen(name);
-    if (drv[0] == '{' && len > 0 && name[len - 1] == '}') name[len - 1] = 0;
-    if (read_key(name, "Driver", path_buf, sizeof path_buf, "odbcinst.ini"))
-      path = path_buf;
-    read_pool_keys(name, &cp_timeout, probe, sizeof probe);
-  } else if (dsn != nullptr && dsn[0] != 0) {
-    char name[1024];
-    if (read_key("ODBC Data Sources", dsn, name, sizeof name, "odbc.ini"))
-      read_pool_keys(name, &cp_timeout, probe, sizeof probe);
-  }
+  const char *path = keys.library.c_str();
 
   dm_dll_t *node = _duzavo_dllopen_node(path);
   if (node == nullptr || node->hdll == nullptr) {
@@ -352,9 +373,9 @@ SQLSMALLINT _duzavo_driverload(const char *dsn, const char *drv,
 
   if (replay_options(hdbc, mode) != 0) return 1;
 
-  hdbc->cp_timeout = cp_timeout;
+  hdbc->cp_timeout = keys.cp_timeout;
   _duzavo_free_wiped_text(hdbc->cp_probe); /* SQL that may name a secret */
-  hdbc->cp_probe = strdup(probe);
+  hdbc->cp_probe = strdup(keys.cp_probe.c_str());
   return 0;
 }
 
@@ -462,6 +483,25 @@ void _duzavo_dsn_flags(const char *dsn, SQLSMALLINT *thread_safe,
           : 0;
 }
 
+bool _duzavo_read_connect_config(const char *dsn, const char *driver, bool trace,
+                                 bool pooling, dm_connect_config *out) {
+  try {
+    if (trace && dsn[0] != 0) _duzavo_trace_keys_read(dsn, &out->trace);
+    _duzavo_dsn_flags(dsn, &out->thread_safe, &out->unload_safe);
+    if (driver != nullptr && driver[0] != 0) {
+      out->driver = driver;
+    } else {
+      char buf[1024];
+      if (read_key(dsn, "Driver", buf, sizeof buf, "odbc.ini")) out->driver = buf;
+    }
+    read_driver_keys(dsn, out->driver.c_str(), &out->keys);
+    if (pooling) out->retry_wait = _duzavo_pool_retry_wait_setting();
+    return true;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
 /* The options kept before connecting that differ from their initial
  * values, in the order they are handed to the driver. */
 struct delayed_option {
@@ -512,20 +552,17 @@ int _duzavo_dbcdelayset(dm_hdbc_t *hdbc, char mode) {
  * Steps of SQLConnect from the data source's keys on: load the driver and
  * call its connect function with the lock released.
  */
-static SQLRETURN connect_driver(dm_hdbc_t *hdbc, const char *dsn8,
+static SQLRETURN connect_driver(dm_hdbc_t *hdbc, const dm_connect_config &conf,
                                 SQLPOINTER dsn, SQLSMALLINT dsn_len,
                                 SQLPOINTER uid, SQLSMALLINT uid_len,
                                 SQLPOINTER pwd, SQLSMALLINT pwd_len,
                                 char mode) {
-  SQLSMALLINT thread_safe, unload_safe;
-  _duzavo_dsn_flags(dsn8, &thread_safe, &unload_safe);
-  char driver[1024];
-  if (!read_key(dsn8, "Driver", driver, sizeof driver, "odbc.ini")) {
+  if (conf.driver.empty()) {
     PUSHSQLERR(hdbc, en_IM002);
     return SQL_ERROR;
   }
-  SQLSMALLINT load =
-      _duzavo_driverload(dsn8, driver, hdbc, thread_safe, unload_safe, mode);
+  SQLSMALLINT load = _duzavo_driverload_keys(conf.keys, hdbc, conf.thread_safe,
+                                             conf.unload_safe, mode);
   if (load != 0 && load != 1) return load;
 
   /* The driver gets the names in its own width, with SQL_NTS. */
@@ -586,8 +623,20 @@ SQLRETURN SQLConnect_Internal(dm_hdbc_t *hdbc, SQLPOINTER dsn,
     PUSHSQLERR(hdbc, en_S1001);
     return SQL_ERROR;
   }
-  if (_duzavo_con_settracing(hdbc, dsn8.str(), SQL_NTS, mode) == SQL_ERROR)
+  /* Everything the connect reads of the configuration files, read with
+   * the lock released; then the data source's trace switch. */
+  dm_connect_config conf;
+  bool read;
+  {
+    bool pooling = hdbc->henv->connection_pooling != 0;
+    dm_unlocked unlocked;
+    read = _duzavo_read_connect_config(dsn8.str(), nullptr, true, pooling, &conf);
+  }
+  if (!read) {
+    PUSHSQLERR(hdbc, en_S1001);
     return SQL_ERROR;
+  }
+  _duzavo_trace_keys_apply(conf.trace);
 
   SQLRETURN rc = SQL_SUCCESS;
   bool go = true;
@@ -625,11 +674,11 @@ SQLRETURN SQLConnect_Internal(dm_hdbc_t *hdbc, SQLPOINTER dsn,
     }
   }
   if (go)
-    rc = connect_driver(hdbc, dsn8.str(), dsn, dsn_len, uid, uid_len, pwd,
-                        pwd_len, mode);
+    rc = connect_driver(hdbc, conf, dsn, dsn_len, uid, uid_len, pwd, pwd_len,
+                        mode);
 
   if (!SQL_SUCCEEDED(rc) && hdbc->cp_pdbc != nullptr) {
-    _duzavo_pool_set_retry_wait(hdbc);
+    _duzavo_pool_set_retry_wait(hdbc, conf.retry_wait);
     _duzavo_pool_put_conn(hdbc);
   }
   return rc;

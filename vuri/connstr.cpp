@@ -21,6 +21,7 @@
 #include <sql.h>
 
 #include "misc.h"
+#include "profile.h"
 #include "unicode.h"
 #include "wipe.h"
 
@@ -423,6 +424,25 @@ int _duzavo_cfg_to_string(cfg_t *cfg, const char *section, char *buf,
   return -1;
 }
 
+namespace {
+
+/* The installer's file data source calls with codes of their own: the
+ * driver manager leaves the installer's process-wide error stack to the
+ * caller of the next installer call, which may be another thread. */
+BOOL read_filedsn(const char *name, const char *section, const char *key, char *buf,
+                  WORD size) {
+  inst_errors own;
+  return _duzavo_filedsn_read(name, section, key, buf, size, nullptr, own);
+}
+
+BOOL write_filedsn(const char *name, const char *section, const char *key,
+                   const char *value) {
+  inst_errors own;
+  return _duzavo_filedsn_write(name, section, key, value, own);
+}
+
+}  // namespace
+
 int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
                               size_t size, int wide) try {
   if (buf != nullptr && size > 0) buf[0] = '\0';
@@ -433,7 +453,7 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
   /* The file's values win when it names a driver other than the
    * string's (or the string names none); otherwise the string's win. */
   char file_driver[kFileDsnBuf] = "";
-  SQLReadFileDSN(filedsn, kSection, "DRIVER", file_driver, kFileDsnBuf, nullptr);
+  read_filedsn(filedsn, kSection, "DRIVER", file_driver, kFileDsnBuf);
   bool file_wins = false;
   if (file_driver[0] != '\0') {
     file_wins = !has_key(cfg, "DRIVER") ||
@@ -442,7 +462,7 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
 
   /* The file's keys, each followed by ';'. */
   char keys[kFileDsnBuf];
-  if (!SQLReadFileDSN(filedsn, kSection, nullptr, keys, kFileDsnBuf, nullptr))
+  if (!read_filedsn(filedsn, kSection, nullptr, keys, kFileDsnBuf))
     return -1;
 
   /* The file's keys go in where they win or the string lacks them;
@@ -456,7 +476,7 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
       bool take = (driver || !file_wins) ? !has_key(cfg, k) : true;
       if (take) {
         char value[kFileDsnBuf];
-        if (!SQLReadFileDSN(filedsn, kSection, k, value, kFileDsnBuf, nullptr))
+        if (!read_filedsn(filedsn, kSection, k, value, kFileDsnBuf))
           return -1;
         /* The string's own value, which the file's replaces, is wiped. */
         if (has_key(cfg, k) && cfg->cur_value != nullptr)
@@ -528,14 +548,14 @@ int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
   /* The file's own DSN goes (this also creates the file and its section);
    * so does every password key it held, so the file never keeps one.  A
    * delete takes the first key the rule matches: one per key listed. */
-  SQLWriteFileDSN(filedsn, kSection, "DSN", nullptr);
+  write_filedsn(filedsn, kSection, "DSN", nullptr);
   char keys[8192];
-  if (SQLReadFileDSN(filedsn, kSection, nullptr, keys, sizeof(keys), nullptr)) {
+  if (read_filedsn(filedsn, kSection, nullptr, keys, sizeof(keys))) {
     for (char *k = keys; *k != '\0';) {
       char *semi = strchr(k, ';');
       if (semi != nullptr) *semi = '\0';
       if (_duzavo_key_is_password(k, strlen(k)) || _duzavo_key_matches(k, "DSN"))
-        SQLWriteFileDSN(filedsn, kSection, k, nullptr);
+        write_filedsn(filedsn, kSection, k, nullptr);
       if (semi == nullptr) break;
       k = semi + 1;
     }
@@ -546,7 +566,7 @@ int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
    * FILEDSN connect can load it too. */
   int rc = 0;
   if (!names_driver && driver != nullptr && driver[0] != '\0' &&
-      !SQLWriteFileDSN(filedsn, kSection, "DRIVER", driver))
+      !write_filedsn(filedsn, kSection, "DRIVER", driver))
     rc = -1;
   if (rc == 0 && _duzavo_cfg_find(cfg, kSection, nullptr) == 0) {
     while (_duzavo_cfg_nextentry(cfg) == 0) {
@@ -558,7 +578,7 @@ int _duzavo_cfg_savefile(const char *filedsn, const void *str, int wide,
       size_t start, n = _duzavo_key_trim(cfg->cur_key, strlen(cfg->cur_key), &start);
       if (n == 0) continue;
       std::string key(cfg->cur_key + start, n);
-      if (!SQLWriteFileDSN(filedsn, kSection, key.c_str(),
+      if (!write_filedsn(filedsn, kSection, key.c_str(),
                            cfg->cur_value ? cfg->cur_value : "")) {
         rc = -1;
         break;

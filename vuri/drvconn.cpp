@@ -15,10 +15,11 @@
  * SQLBrowseConnect passes each string to the driver, which answers
  * SQL_NEED_DATA with what it still needs until it connects.
  *
- * Both bodies run with duzavo_global_lock held, and release it only
- * around the dialog and around the driver's connect call; the connection's
- * busy flag keeps other calls on it out meanwhile.  A wide caller's names
- * (data source, FILEDSN, SAVEFILE) are held as UTF-8.
+ * Both bodies run with duzavo_global_lock held, and release it around
+ * the dialog, the driver's connect call, and the reads and writes of
+ * configuration files and file data sources (hdbc.h, dm_unlocked); the
+ * connection's busy flag keeps other calls on it out meanwhile.  A wide
+ * caller's names (data source, FILEDSN, SAVEFILE) are held as UTF-8.
  */
 #include <stdlib.h>
 #include <dlfcn.h>
@@ -39,7 +40,9 @@
 #include "hdbc.h"
 #include "misc.h"
 #include "privlib.h"
+#include "profile.h"
 #include "unicode.h"
+#include "vuri_error.h"
 #include "wipe.h"
 
 namespace {
@@ -176,31 +179,30 @@ size_t name_chars(const std::string &name, bool wide) {
   return wide ? utf8_len(name.c_str(), SQL_NTS) : name.size();
 }
 
-/* The "Driver" key of the data source's section, or "". */
-std::string dsn_driver(const std::string &dsn) {
-  char buf[1024] = "";
-  SQLSetConfigMode(ODBC_BOTH_DSN);
-  SQLGetPrivateProfileString(dsn.c_str(), "Driver", "", buf, sizeof(buf), "odbc.ini");
-  SQLSetConfigMode(ODBC_BOTH_DSN);
-  return buf;
-}
-
-/* Trace switch for the data source and the driver name to load: the one
- * given, or the data source's "Driver".  "default" stands for a missing
- * data source.  SQL_SUCCESS, or SQL_ERROR with the record posted. */
+/* The data source's trace switch and flags and the driver to load with
+ * its keys: the driver given, or the data source's "Driver".  "default"
+ * stands for a missing data source, without a trace switch.  The files
+ * are read with the lock released.  SQL_SUCCESS, or SQL_ERROR with the
+ * record posted. */
 SQLRETURN resolve_driver(dm_hdbc_t *pdbc, std::string *dsn, std::string *driver,
-                         SQLSMALLINT *thread_safe, SQLSMALLINT *unload_safe, char mode) {
-  if (dsn->empty()) {
-    *dsn = "default";
-  } else if (_duzavo_con_settracing(pdbc, dsn->c_str(), SQL_NTS, mode) == SQL_ERROR) {
+                         dm_connect_config *conf) {
+  bool named = !dsn->empty();
+  if (!named) *dsn = "default";
+  bool read;
+  {
+    dm_unlocked unlocked;
+    read = _duzavo_read_connect_config(dsn->c_str(), driver->c_str(), named, false, conf);
+  }
+  if (!read) {
+    PUSHSQLERR(pdbc, en_HY001);
     return SQL_ERROR;
   }
-  _duzavo_dsn_flags(dsn->c_str(), thread_safe, unload_safe);
-  if (driver->empty()) *driver = dsn_driver(*dsn);
-  if (driver->empty()) {
+  _duzavo_trace_keys_apply(conf->trace);
+  if (conf->driver.empty()) {
     PUSHSQLERR(pdbc, en_IM002);
     return SQL_ERROR;
   }
+  *driver = conf->driver;
   return SQL_SUCCESS;
 }
 
@@ -299,8 +301,7 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
 
   /* The configuration mode as the call began (the dialog gets a copy),
    * and the string's image.  A NULL string is an empty one. */
-  UWORD config_mode = ODBC_BOTH_DSN;
-  SQLGetConfigMode(&config_mode);
+  UWORD config_mode = configMode.load();
   cfg_t *raw = nullptr;
   if (_duzavo_cfg_init_str(&raw, in, in_len, wide) != 0) {
     PUSHSQLERR(pdbc, en_HY001);
@@ -375,8 +376,13 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
       PUSHSQLERR(pdbc, en_HY001);
       return SQL_ERROR;
     }
-    if (_duzavo_cfg_merge_filedsn(image.get(), filedsn.c_str(),
-                                  static_cast<char *>(merged.get()), kBufBytes, wide) != 0) {
+    int merge;
+    {
+      dm_unlocked unlocked;  // the file data source is read without the lock
+      merge = _duzavo_cfg_merge_filedsn(image.get(), filedsn.c_str(),
+                                        static_cast<char *>(merged.get()), kBufBytes, wide);
+    }
+    if (merge != 0) {
       PUSHSQLERR(pdbc, en_IM015);
       return SQL_ERROR;
     }
@@ -413,13 +419,13 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
   /* The prompt; after a confirmed one the driver is not asked to prompt
    * again. */
   Secret dialog;
+  bool prompted = false;
   if (prompt) {
     dialog.reset(calloc(1, kBufBytes), kBufBytes);
     if (dialog.get() == nullptr) {
       PUSHSQLERR(pdbc, en_HY001);
       return SQL_ERROR;
     }
-    bool prompted = false;
     SQLRETURN rc = run_dialog(pdbc, hwnd, cur_in, cur_len, dialog.get(), completion,
                               config_mode, mode, &prompted);
     if (rc != SQL_SUCCESS) return rc;
@@ -446,11 +452,10 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
   }
 
   /* The driver. */
-  SQLSMALLINT thread_safe = 1, unload_safe = 0;
-  if (resolve_driver(pdbc, &dsn, &driver, &thread_safe, &unload_safe, mode) != SQL_SUCCESS)
-    return SQL_ERROR;
-  SQLSMALLINT loaded = _duzavo_driverload(dsn.c_str(), driver.c_str(), pdbc, thread_safe,
-                                          unload_safe, mode);
+  dm_connect_config conf;
+  if (resolve_driver(pdbc, &dsn, &driver, &conf) != SQL_SUCCESS) return SQL_ERROR;
+  SQLSMALLINT loaded =
+      _duzavo_driverload_keys(conf.keys, pdbc, conf.thread_safe, conf.unload_safe, mode);
   if (loaded != 0 && loaded != 1) return loaded;
 
   /* A connection that saved its string is never pooled. */
@@ -509,8 +514,10 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
     return SQL_ERROR;
   }
 
-  /* The driver reads its configuration in the mode the call began with. */
-  SQLSetConfigMode(config_mode);
+  /* The driver reads its configuration in the mode the call began with,
+   * which only a dialog can have changed: nothing else here sets it (a
+   * store without cause would take the mode another thread set). */
+  if (prompted) SQLSetConfigMode(config_mode);
 
   void *proc = dm_drv_proc_text(pdbc, DM_FN_SQLDriverConnect);
   if (proc == nullptr) {
@@ -573,8 +580,12 @@ SQLRETURN driver_connect(dm_hdbc_t *pdbc, SQLHWND hwnd, SQLPOINTER in,
   if (has_savefile) {
     /* A completed string the driver had to cut is not saved. */
     bool whole = drv_len >= 0 && drv_len < drv_size;
-    if (!whole ||
-        _duzavo_cfg_savefile(savefile.c_str(), drv_out, drv_wide, driver.c_str()) != 0) {
+    int saved = -1;
+    if (whole) {
+      dm_unlocked unlocked;  // the file is written without the lock
+      saved = _duzavo_cfg_savefile(savefile.c_str(), drv_out, drv_wide, driver.c_str());
+    }
+    if (saved != 0) {
       PUSHSQLERR(pdbc, en_01S08);
       rc = SQL_SUCCESS_WITH_INFO;
     }
@@ -590,6 +601,13 @@ extern "C" SQLRETURN SQLDriverConnect_Internal(dm_hdbc_t *pdbc, SQLHWND hwnd,
                                                SQLSMALLINT *out_len,
                                                SQLUSMALLINT completion, char mode) {
   bool pool_stage = false;
+  /* The pool's retry wait, for a failure that gives a pool entry back,
+   * read before anything else and without the lock. */
+  int retry_wait = 0;
+  if (pdbc->henv->connection_pooling != 0) {
+    dm_unlocked unlocked;
+    retry_wait = _duzavo_pool_retry_wait_setting();
+  }
   SQLRETURN rc;
   try {
     rc = driver_connect(pdbc, hwnd, in, in_len, out, out_size, out_len, completion,
@@ -601,7 +619,7 @@ extern "C" SQLRETURN SQLDriverConnect_Internal(dm_hdbc_t *pdbc, SQLHWND hwnd,
   /* A failed connect that took a pool entry gives it back with a
    * retry wait. */
   if (pool_stage && !SQL_SUCCEEDED(rc) && pdbc->cp_pdbc != nullptr) {
-    _duzavo_pool_set_retry_wait(pdbc);
+    _duzavo_pool_set_retry_wait(pdbc, retry_wait);
     _duzavo_pool_put_conn(pdbc);
   }
   return rc;
@@ -634,12 +652,10 @@ SQLRETURN browse_connect(dm_hdbc_t *pdbc, SQLPOINTER in, SQLSMALLINT in_len,
     std::string dsn = image_value(image.get(), "DSN", nullptr);
     std::string driver = image_value(image.get(), "DRIVER", nullptr);
     image.reset();
-    SQLSMALLINT thread_safe = 1, unload_safe = 0;
-    if (resolve_driver(pdbc, &dsn, &driver, &thread_safe, &unload_safe, mode) !=
-        SQL_SUCCESS)
-      return SQL_ERROR;
-    SQLSMALLINT loaded = _duzavo_driverload(dsn.c_str(), driver.c_str(), pdbc,
-                                            thread_safe, unload_safe, mode);
+    dm_connect_config conf;
+    if (resolve_driver(pdbc, &dsn, &driver, &conf) != SQL_SUCCESS) return SQL_ERROR;
+    SQLSMALLINT loaded =
+        _duzavo_driverload_keys(conf.keys, pdbc, conf.thread_safe, conf.unload_safe, mode);
     if (loaded != 0 && loaded != 1) return loaded;
   }
 
@@ -753,9 +769,8 @@ bool has_login_dialog(const char *path) {
 extern "C" int _duzavo_CheckDriverLoginDlg(const char *driver, const char *dsn) {
   char name[4096] = "";
   if (driver == nullptr) {
-    SQLSetConfigMode(ODBC_BOTH_DSN);
-    SQLGetPrivateProfileString("ODBC Data Sources", dsn != nullptr ? dsn : "Default", "",
-                               name, sizeof(name), "odbc.ini");
+    _duzavo_config_read(ODBC_BOTH_DSN, "ODBC Data Sources", dsn != nullptr ? dsn : "Default",
+                        name, sizeof(name), "odbc.ini");
     driver = name;
   }
   static const char *const keys[] = {"Driver", "Setup"};
@@ -764,14 +779,11 @@ extern "C" int _duzavo_CheckDriverLoginDlg(const char *driver, const char *dsn) 
     for (const char *section : {driver, "Default"}) {
       for (const char *key : keys) {
         char path[4096] = "";
-        /* A mode lasts for one read. */
-        SQLSetConfigMode(mode);
-        SQLGetPrivateProfileString(section, key, "", path, sizeof(path), "odbcinst.ini");
+        _duzavo_config_read(mode, section, key, path, sizeof(path), "odbcinst.ini");
         if (has_login_dialog(path)) return 1;
       }
     }
   }
-  SQLSetConfigMode(ODBC_BOTH_DSN);
   return 0;
 }
 

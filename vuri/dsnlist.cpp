@@ -19,6 +19,7 @@
 
 #include "entry.h"
 #include "info.h"
+#include "profile.h"
 #include "unicode.h"
 
 namespace {
@@ -97,12 +98,12 @@ static void free_pairs(dm_enum_t *en) {
 }
 
 /* The value of one key of the section in the scope; "" when absent.  The
- * mode is set before each read because it lasts for one installer call. */
+ * read names its mode (the scope): the installer's own mode is left to
+ * the caller of the next installer call. */
 static void read_value(const dm_list_desc &d, int scope, const char *key,
                        char *buf) {
-  SQLSetConfigMode(static_cast<UWORD>(scope));
   buf[0] = '\0';
-  SQLGetPrivateProfileString(d.section, key, "", buf, kValueSize, d.file);
+  _duzavo_config_read(static_cast<UWORD>(scope), d.section, key, buf, kValueSize, d.file);
   buf[kValueSize - 1] = '\0';
 }
 
@@ -119,9 +120,8 @@ static bool run_pass(const dm_list_desc &d, int scope, int user_added) {
   char keys[kKeyListSize + 2] = {0};
   char value[kValueSize];
 
-  SQLSetConfigMode(static_cast<UWORD>(scope));
-  SQLGetPrivateProfileString(d.section, nullptr, "", keys, kKeyListSize,
-                             d.file);
+  _duzavo_config_read(static_cast<UWORD>(scope), d.section, nullptr, keys, kKeyListSize,
+                      d.file);
   for (const char *key = keys; *key != '\0'; key += strlen(key) + 1) {
     if (user_added >= 0) {
       bool seen = false;

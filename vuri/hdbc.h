@@ -26,15 +26,19 @@
  *   - _duzavo_version_rule and _duzavo_version_rule_stmt choose between a
  *     function's ODBC 3 and ODBC 2 form.
  *
- * All functions declared here but _duzavo_getproc, dm_drv_proc_text and
- * the call helpers run with duzavo_global_lock held by the caller.
+ * All functions declared here but _duzavo_getproc, dm_drv_proc_text, the
+ * call helpers and the configuration reads (_duzavo_read_connect_config,
+ * _duzavo_trace_keys_read, _duzavo_pool_retry_wait_setting), which take no
+ * lock, run with duzavo_global_lock held by the caller.
  */
 #ifndef VURI_HDBC_H
 #define VURI_HDBC_H
 
+#include <string>
 #include <utility>
 
 #include "vuri.h"
+#include "wipe.h"
 
 /* One driver-specific option stored before the driver was loaded. */
 struct dm_drvopt_t {
@@ -148,6 +152,78 @@ SQLRETURN _duzavo_finish_disconnect(dm_hdbc_t *hdbc, int with_driver);
 void _duzavo_dsn_flags(const char *dsn, SQLSMALLINT *thread_safe,
                        SQLSMALLINT *unload_safe);
 
+/* ---- The configuration a connect reads (connect.cpp, traceswitch.cpp) ---
+ *
+ * The connect bodies hold duzavo_global_lock, but read the configuration
+ * files with it released (dm_unlocked; the connection's busy flag keeps
+ * other calls on it out): a read stats and may parse a large file, and
+ * nothing it touches is guarded by the lock.  The reads name their mode
+ * (ODBC_BOTH_DSN, _duzavo_config_read of redudeda/profile.h) instead of
+ * setting the installer's process-wide one.  What was read is applied
+ * afterwards, with the lock held again.
+ */
+
+/* Lets duzavo_global_lock go while it lives and takes it again, also when
+ * an exception leaves the scope. */
+class dm_unlocked {
+ public:
+  dm_unlocked() { DM_UNLOCK(); }
+  ~dm_unlocked() { DM_LOCK(); }
+  dm_unlocked(const dm_unlocked &) = delete;
+  dm_unlocked &operator=(const dm_unlocked &) = delete;
+};
+
+/* "TraceFile" (the default name when absent or empty) and whether "Trace"
+ * is on, of one section of odbc.ini. */
+struct dm_trace_keys {
+  bool read = false; /* false: there is nothing to apply */
+  std::string file;
+  bool on = false;
+};
+/* Reads them; no lock needed (traceswitch.cpp). */
+void _duzavo_trace_keys_read(const char *section, dm_trace_keys *out);
+/* Applies them, lock held: the name becomes the template of the next
+ * start, and "on" starts tracing (traceswitch.cpp). */
+void _duzavo_trace_keys_apply(const dm_trace_keys &keys);
+
+/* The driver to load: its library path (the driver text itself when
+ * odbcinst.ini names none) and its pool settings from odbcinst.ini.  The
+ * probe statement is SQL that may name a secret: wiped when it goes. */
+struct dm_driver_keys {
+  std::string library;
+  int cp_timeout = 0;
+  std::string cp_probe;
+
+  dm_driver_keys() = default;
+  ~dm_driver_keys() { _duzavo_wipe_string(&cp_probe); }
+  dm_driver_keys(const dm_driver_keys &) = delete;
+  dm_driver_keys &operator=(const dm_driver_keys &) = delete;
+};
+
+/* Everything one connect reads for data source dsn and its driver. */
+struct dm_connect_config {
+  dm_trace_keys trace;        /* the data source's trace keys */
+  SQLSMALLINT thread_safe = 1;
+  SQLSMALLINT unload_safe = 0;
+  std::string driver;         /* the driver named, else the data source's
+                                 "Driver"; empty: none */
+  dm_driver_keys keys;        /* of that driver */
+  int retry_wait = 0;         /* the pool's "Retry Wait", in seconds */
+};
+
+/* Reads it, lock released by the caller: the trace keys when trace is set
+ * (a data source the connect names, not the "default" of one that names
+ * none), "ThreadManager" and "UnloadSafe", the data source's "Driver" when
+ * driver is empty, that driver's keys, and the retry wait when pooling is
+ * set.  False when memory ran out (*out is then incomplete). */
+bool _duzavo_read_connect_config(const char *dsn, const char *driver, bool trace,
+                                 bool pooling, dm_connect_config *out);
+
+/* _duzavo_driverload with the driver's keys read beforehand. */
+SQLSMALLINT _duzavo_driverload_keys(const dm_driver_keys &keys, dm_hdbc_t *hdbc,
+                                    SQLSMALLINT thread_safe, SQLSMALLINT unload_safe,
+                                    char mode);
+
 /* ---- Functions of other modules that connecting calls ------------------ */
 
 /* The data source's trace keys for a connect (a terminated narrow or
@@ -165,7 +241,11 @@ SQLRETURN _duzavo_trace_dsn_switch(const char *dsn);
 int _duzavo_pool_get_conn(dm_hdbc_t *hdbc, const char *dsn, const char *uid,
                           const char *pwd, const char *connstr);
 int _duzavo_pool_put_conn(dm_hdbc_t *hdbc);
-void _duzavo_pool_set_retry_wait(dm_hdbc_t *hdbc);
+/* The "Retry Wait" of odbcinst.ini's "ODBC Connection Pooling" section, in
+ * seconds (0 when absent): read with the lock released by a connect, and
+ * given to _duzavo_pool_set_retry_wait when the connect fails. */
+int _duzavo_pool_retry_wait_setting(void);
+void _duzavo_pool_set_retry_wait(dm_hdbc_t *hdbc, int wait);
 /* Makes the given texts (malloc'd, taken over; NULL for none) the
  * connection's four match keys, after releasing all four it held: a
  * connect keys its connection on its own arguments alone. */

@@ -9,7 +9,8 @@
  * function (_duzavo_pool_get_conn).  An idle entry lives for its driver's
  * "CPTimeout"; a reused one is first tested for being dead and then gets
  * the requester's options; a data source whose pooled connect failed is
- * refused for the "Retry Wait" of odbcinst.ini.
+ * refused for the "Retry Wait" of odbcinst.ini (which the connect reads
+ * beforehand, without the lock).
  *
  * Every routine runs with duzavo_global_lock held by its caller.  The
  * lock is released only around a driver's SQLDisconnect, when an entry
@@ -26,6 +27,7 @@
 
 #include "hstmt.h"
 #include "pool.h"
+#include "profile.h"
 #include "result.h"
 #include "wipe.h"
 
@@ -374,13 +376,15 @@ void _duzavo_pool_keep_keys(dm_hdbc_t *hdbc, char *dsn, char *uid, char *pwd,
   hdbc->cp_connstr = connstr;
 }
 
-void _duzavo_pool_set_retry_wait(dm_hdbc_t *hdbc) {
+int _duzavo_pool_retry_wait_setting(void) {
   char buf[1024];
   buf[0] = 0;
-  SQLSetConfigMode(ODBC_BOTH_DSN);
-  SQLGetPrivateProfileString("ODBC Connection Pooling", "Retry Wait", "", buf,
-                             sizeof buf, "odbcinst.ini");
-  int wait = buf[0] != 0 ? atoi(buf) : 0;
+  _duzavo_config_read(ODBC_BOTH_DSN, "ODBC Connection Pooling", "Retry Wait", buf,
+                      sizeof buf, "odbcinst.ini");
+  return buf[0] != 0 ? atoi(buf) : 0;
+}
+
+void _duzavo_pool_set_retry_wait(dm_hdbc_t *hdbc, int wait) {
   hdbc->cp_retry_wait = now_seconds() + wait;
 }
 

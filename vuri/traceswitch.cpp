@@ -5,9 +5,11 @@
  * one, and the connection options SQL_OPT_TRACE and SQL_OPT_TRACEFILE,
  * which the driver manager answers itself and never passes to a driver.
  *
- * The trace state belongs to trace.cpp and changes only through its
- * operations; all of them, and every read of ODBCSharedTraceFlag here, run
- * with duzavo_global_lock held by the caller.
+ * The keys are read without any lock (a connect reads them with
+ * duzavo_global_lock released) and applied with it held.  The trace state
+ * belongs to trace.cpp and changes only through its operations; all of
+ * them, and every read of ODBCSharedTraceFlag here, run with
+ * duzavo_global_lock held by the caller.
  *
  * Starting a trace that already runs on the name in force does nothing
  * (trace_start keeps the file), so a connect to a data source with
@@ -20,8 +22,11 @@
 
 #include <odbcinst.h>
 
+#include <new>
+
 #include "connopt.h"
 #include "hdbc.h"
+#include "profile.h"
 #include "trace.h"
 #include "unicode.h"
 
@@ -39,24 +44,34 @@ static bool trace_value_on(const char *v) {
   return false;
 }
 
-void _duzavo_trace_read_section(const char *section) {
+void _duzavo_trace_keys_read(const char *section, dm_trace_keys *out) {
   char buf[kTraceKeyBuffer];
-
-  /* Each configuration mode lasts for one call: set it before each. */
-  SQLSetConfigMode(ODBC_BOTH_DSN);
-  if (SQLGetPrivateProfileString(section, "TraceFile", "", buf, sizeof buf,
-                                 "odbc.ini") == 0 ||
-      buf[0] == '\0') {
+  /* Both scopes, named here: the installer's mode is another caller's. */
+  if (_duzavo_config_read(ODBC_BOTH_DSN, section, "TraceFile", buf, sizeof buf,
+                          "odbc.ini") == 0 ||
+      buf[0] == '\0')
     memcpy(buf, kDefaultTraceFile, sizeof kDefaultTraceFile);
-  }
-  /* The name applies to the next start; an open trace is not touched. */
-  trace_set_filename(buf);
+  out->file = buf;
+  out->on = _duzavo_config_read(ODBC_BOTH_DSN, section, "Trace", buf, sizeof buf,
+                                "odbc.ini") != 0 &&
+            trace_value_on(buf);
+  out->read = true;
+}
 
-  SQLSetConfigMode(ODBC_BOTH_DSN);
-  if (SQLGetPrivateProfileString(section, "Trace", "", buf, sizeof buf,
-                                 "odbc.ini") != 0 &&
-      trace_value_on(buf)) {
-    trace_start();
+void _duzavo_trace_keys_apply(const dm_trace_keys &keys) {
+  if (!keys.read) return;
+  /* The name applies to the next start; an open trace is not touched. */
+  trace_set_filename(keys.file.c_str());
+  if (keys.on) trace_start();
+}
+
+void _duzavo_trace_read_section(const char *section) {
+  try {
+    dm_trace_keys keys;
+    _duzavo_trace_keys_read(section, &keys);
+    _duzavo_trace_keys_apply(keys);
+  } catch (const std::bad_alloc &) {
+    /* No memory for the name: the switches stay as they were. */
   }
 }
 
