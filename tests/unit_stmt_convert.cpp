@@ -219,6 +219,46 @@ TEST(StmtBindings, WideningStaysInsideTheBuffer) {
   EXPECT_EQ("ab", WideAt(buf.get()));
 }
 
+// The widening of narrow text where the wide form lands on the same
+// bytes (in place), after them (a row moving to a wider stride) or apart:
+// ASCII runs of every length around the groups of eight it is widened in,
+// non-ASCII text, a character cut at the end, and a limit on the
+// characters written.
+TEST(StmtBindings, WidenInPlaceAfterAndApart) {
+  Utf8Locale utf8;
+  std::vector<std::string> texts;
+  for (size_t n = 0; n <= 35; n++) texts.push_back(std::string("abcdefghijklmnopqrstuvwxyz0123456789").substr(0, n));
+  texts.push_back("Zo\xC3\xAB and a longer ASCII tail after it");
+  texts.push_back("an ASCII head before \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
+  texts.push_back("cut \xE6\x97");  // an incomplete character at the end
+  for (const std::string &t : texts)
+    for (size_t shift : {(size_t)0, (size_t)3, (size_t)64, (size_t)1000})
+      for (size_t limit : {(size_t)5, (size_t)200}) {
+        SCOPED_TRACE(t + " shift " + std::to_string(shift) + " limit " + std::to_string(limit));
+        std::string whole = t.substr(0, t.size() - (t.compare(0, 4, "cut ") == 0 ? 2 : 0));
+        std::vector<SQLWCHAR> want = vuri_test::WideZ(whole);
+        want.pop_back();
+        if (want.size() > limit) want.resize(limit);
+        // The narrow text at the start of the buffer, the wide form
+        // shift bytes on (1000: another buffer).
+        std::vector<char> buf(4096, '#');
+        memcpy(buf.data(), t.data(), t.size());
+        std::vector<SQLWCHAR> apart(512, 0);
+        SQLWCHAR *dst = shift == 1000 ? apart.data() : reinterpret_cast<SQLWCHAR *>(buf.data() + shift * 4);
+        size_t used = 0;
+        size_t chars = _duzavo_widen(buf.data(), t.size(), dst, limit, &used);
+        ASSERT_EQ(want.size(), chars);
+        EXPECT_EQ(std::vector<SQLWCHAR>(want.begin(), want.end()), std::vector<SQLWCHAR>(dst, dst + chars));
+        size_t whole_bytes = 0;
+        size_t all = _duzavo_narrow_chars(t.data(), t.size(), &whole_bytes);
+        EXPECT_EQ(whole.size(), whole_bytes);
+        EXPECT_EQ(vuri_test::WideZ(whole).size() - 1, all);
+        if (chars == all) {
+          EXPECT_EQ(whole.size(), used);
+        }
+      }
+}
+
 TEST(StmtTypes, ValidCTypesAndDateTimeCodes) {
   for (SQLSMALLINT t : {1, 2, 4, 5, 7, 8, 9, 10, 11, 91, 92, 93, 99, 101, 113, -2, -6, -7, -8, -11,
                         -15, -16, -17, -18, -25, -26, -27, -28})

@@ -238,9 +238,17 @@ size_t _duzavo_widen(const char *src, size_t n, SQLWCHAR *dst,
     if (tmp != stack) free(tmp);
   }
   if (head > max_chars) head = max_chars;
-  /* The ASCII run, last byte first: each wide character lands at or after
-   * the bytes not yet read. */
-  for (size_t i = head; i-- > 0;) dst[i] = s[i];
+  /* The ASCII run, from its end, eight bytes at a time: the bytes of a
+   * group are read before its wide characters are written, and these land
+   * at or after every byte not yet read. */
+  size_t i = head;
+  while (i >= 8) {
+    i -= 8;
+    unsigned char group[8];
+    memcpy(group, s + i, sizeof group);
+    for (size_t k = 0; k < 8; k++) dst[i + k] = group[k];
+  }
+  while (i-- > 0) dst[i] = s[i];
   if (used != nullptr) *used = head + tail_bytes;
   return head + tail_chars;
 }
