@@ -23,6 +23,7 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
+#include <odbcinst.h>
 
 #include "support/conn_helpers.h"
 #include "support/diag_check.h"
@@ -430,6 +431,32 @@ TEST_F(StressTest, EndTranThreadBesideGetInfoThread) {
         case 3:
           tally.Ok(SQLTransact(SQL_NULL_HENV, w.dbc(), SQL_COMMIT), "SQLTransact");
           break;
+      }
+    }
+  });
+  tally.Check();
+}
+
+// Profile strings read from many threads at once in the default (both)
+// mode: half the threads read a key that only the user's odbc.ini has,
+// half one that only the system's has.  The scope of one thread's read
+// (user first, then system) is that read's own: every read finds its
+// value.  A driver connecting in one thread reads its keys beside the
+// driver manager's reads for another connection in just this way.
+TEST_F(StressTest, ProfileThreadsReadUserAndSystemFiles) {
+  Watchdog dog(90);
+  vuri_test::WriteFile(user_ini(), "[OnlyUser]\nKey = user value\n");
+  vuri_test::WriteFile(sys_ini(), "[OnlySystem]\nKey = system value\n");
+  Tally tally;
+  RunThreads(kThreads, [&](int t) {
+    const char *section = t % 2 ? "OnlySystem" : "OnlyUser";
+    std::string want = t % 2 ? "system value" : "user value";
+    for (int round = 0; round < 2000; round++) {
+      char buf[64] = "";
+      int n = SQLGetPrivateProfileString(section, "Key", "", buf, sizeof buf, "odbc.ini");
+      if (n != (int)want.size() || want != buf) {
+        tally.Bad(std::string("read ") + section + " gave \"" + buf + "\"");
+        return;
       }
     }
   });
