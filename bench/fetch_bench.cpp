@@ -49,16 +49,11 @@
 // a temporary folder, which is removed at the end.  VURI_BENCH_CONNSTR
 // adds keys to every connect string (StepAPI=1 makes the driver step
 // through the result at each fetch instead of reading it at the query).
-#include <dlfcn.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,8 +63,13 @@
 #include <sqlucode.h>
 
 #include "alloc_count.h"
+#include "bench_util.h"
 
 namespace {
+
+using bench::Check;
+using bench::Now;
+using bench::Sym;
 
 long g_rows = 1000000;
 int g_rounds = 7;
@@ -82,25 +82,7 @@ const char kSelect[] = "SELECT id, name FROM t";
 const SQLWCHAR kSelectW[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', 'i', 'd', ',', ' ', 'n',
                              'a', 'm', 'e', ' ', 'F', 'R', 'O', 'M', ' ', 't', 0};
 
-// The ODBC calls a run makes, through the driver manager or through the
-// driver's own entries.
-struct Api {
-  const char *name;
-  SQLRETURN(SQL_API *alloc)(SQLSMALLINT, SQLHANDLE, SQLHANDLE *);
-  SQLRETURN(SQL_API *free_handle)(SQLSMALLINT, SQLHANDLE);
-  SQLRETURN(SQL_API *set_env_attr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
-  SQLRETURN(SQL_API *driver_connect)(SQLHDBC, SQLHWND, SQLCHAR *, SQLSMALLINT, SQLCHAR *, SQLSMALLINT,
-                                     SQLSMALLINT *, SQLUSMALLINT);
-  SQLRETURN(SQL_API *exec)(SQLHSTMT, SQLCHAR *, SQLINTEGER);
-  SQLRETURN(SQL_API *execw)(SQLHSTMT, SQLWCHAR *, SQLINTEGER);  // NULL: a narrow driver
-  SQLRETURN(SQL_API *fetch)(SQLHSTMT);
-  SQLRETURN(SQL_API *getdata)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *);
-  SQLRETURN(SQL_API *bindcol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *);
-  SQLRETURN(SQL_API *set_stmt_attr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER);
-  SQLRETURN(SQL_API *freestmt)(SQLHSTMT, SQLUSMALLINT);
-  SQLRETURN(SQL_API *numresultcols)(SQLHSTMT, SQLSMALLINT *);
-  SQLHENV env = nullptr;
-};
+using bench::Api;
 
 // Which driver: the real SQLite driver, or the in-memory one of memdrv.cpp.
 bool MemDriver() {
@@ -111,43 +93,7 @@ bool MemDriver() {
 std::string DriverPath() {
   const char *env = getenv(MemDriver() ? "VURI_BENCH_MEM_DRIVER" : "VURI_BENCH_SQLITE_DRIVER");
   if (env != nullptr) return env;
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "libsqlite3odbc.so";
-  exe[n] = 0;
-  std::string dir(exe);
-  dir = dir.substr(0, dir.rfind('/'));
-  return MemDriver() ? dir + "/libmemdrv.so" : dir + "/../third_party/lib/libsqlite3odbc.so";
-}
-
-void Write(const std::string &path, const std::string &text) {
-  FILE *f = fopen(path.c_str(), "w");
-  if (f == nullptr) abort();
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
-void Check(SQLRETURN rc, const char *what) {
-  if (!SQL_SUCCEEDED(rc)) {
-    fprintf(stderr, "%s failed (%d)\n", what, rc);
-    exit(1);
-  }
-}
-
-template <class F>
-F Sym(void *lib, const char *name) {
-  void *p = dlsym(lib, name);
-  if (p == nullptr) {
-    fprintf(stderr, "driver lacks %s\n", name);
-    exit(1);
-  }
-  return reinterpret_cast<F>(p);
-}
-
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
+  return bench::BesideProgram(MemDriver() ? "libmemdrv.so" : "../third_party/lib/libsqlite3odbc.so");
 }
 
 // ------------------------------------------------------------------------
@@ -281,42 +227,15 @@ struct World {
 
 World *Setup() {
   World *w = new World;
-  char tmpl[] = "/tmp/vuri-fetch-bench-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) abort();
-  w->dir = tmpl;
   std::string driver = DriverPath();
-  Write(w->dir + "/odbc.ini", "");
-  Write(w->dir + "/odbcinst.ini", std::string(MemDriver() ? "[Mem]" : "[SQLite3]") + "\nDriver = " + driver + "\n");
-  setenv("HOME", w->dir.c_str(), 1);
-  setenv("ODBCINI", (w->dir + "/odbc.ini").c_str(), 1);
-  setenv("SYSODBCINI", (w->dir + "/none.ini").c_str(), 1);
-  setenv("ODBCINSTINI", (w->dir + "/odbcinst.ini").c_str(), 1);
-  setenv("SYSODBCINSTINI", (w->dir + "/none.ini").c_str(), 1);
+  w->dir = bench::PrivateConfig("vuri-fetch-bench", MemDriver() ? "Mem" : "SQLite3", driver);
 
-  // Through the driver manager (linked into this program).
-  w->dm = {"dm",           SQLAllocHandle, SQLFreeHandle, SQLSetEnvAttr,  SQLDriverConnect,
-           SQLExecDirect,  SQLExecDirectW, SQLFetch,      SQLGetData,     SQLBindCol,
-           SQLSetStmtAttr, SQLFreeStmt,    SQLNumResultCols};
-  // Directly: the same library, its own entries and handles.
-  void *lib = dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (lib == nullptr) {
-    fprintf(stderr, "cannot load %s: %s\n", driver.c_str(), dlerror());
-    exit(1);
-  }
+  // Through the driver manager (linked into this program), and directly:
+  // the same library, its own entries and handles.
+  w->dm = bench::DmApi();
+  w->direct = bench::DirectApi(driver);
   Api &d = w->direct;
-  d.name = "direct";
-  d.alloc = Sym<decltype(d.alloc)>(lib, "SQLAllocHandle");
-  d.free_handle = Sym<decltype(d.free_handle)>(lib, "SQLFreeHandle");
-  d.set_env_attr = Sym<decltype(d.set_env_attr)>(lib, "SQLSetEnvAttr");
-  d.driver_connect = Sym<decltype(d.driver_connect)>(lib, "SQLDriverConnect");
-  d.exec = Sym<decltype(d.exec)>(lib, "SQLExecDirect");
-  d.execw = nullptr;
-  d.fetch = Sym<decltype(d.fetch)>(lib, "SQLFetch");
-  d.getdata = Sym<decltype(d.getdata)>(lib, "SQLGetData");
-  d.bindcol = Sym<decltype(d.bindcol)>(lib, "SQLBindCol");
-  d.set_stmt_attr = Sym<decltype(d.set_stmt_attr)>(lib, "SQLSetStmtAttr");
-  d.freestmt = Sym<decltype(d.freestmt)>(lib, "SQLFreeStmt");
-  d.numresultcols = Sym<decltype(d.numresultcols)>(lib, "SQLNumResultCols");
+  void *lib = dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
   for (Api *a : {&w->dm, &w->direct}) {
     Check(a->alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &a->env), "SQLAllocHandle(ENV)");
     Check(a->set_env_attr(a->env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0), "SQLSetEnvAttr");
@@ -430,29 +349,13 @@ void OneThreadTable(World *w) {
 // signal until the last thread is done.
 double Parallel(std::vector<Conn> &conns, const Case &k) {
   for (Conn &c : conns) Execute(&c, k);
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::vector<double> ends(conns.size());
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < conns.size(); i++) {
-    threads.emplace_back([&, i] {
-      ready++;
-      while (!go.load(std::memory_order_acquire)) {
-      }
-      long n = Loop(&conns[i], k);
-      ends[i] = Now();
-      if (n != g_rows) {
-        fprintf(stderr, "%s %s: %ld rows\n", conns[i].api->name, k.name, n);
-        exit(1);
-      }
-    });
-  }
-  while (ready.load() != (int)conns.size()) {
-  }
-  double t0 = Now();
-  go.store(true, std::memory_order_release);
-  for (std::thread &t : threads) t.join();
-  return *std::max_element(ends.begin(), ends.end()) - t0;
+  return bench::Parallel((int)conns.size(), [&](int i) {
+    long n = Loop(&conns[(size_t)i], k);
+    if (n != g_rows) {
+      fprintf(stderr, "%s %s: %ld rows\n", conns[(size_t)i].api->name, k.name, n);
+      exit(1);
+    }
+  });
 }
 
 void ScalingTable(World *w) {
@@ -473,7 +376,7 @@ void ScalingTable(World *w) {
   for (const Case &k : kCases) {
     if (!Wanted(k.name)) continue;
     printf("%-15s", k.name);
-    double base[2] = {0, 0};
+    bench::ScalingRow row;
     for (int t : counts) {
       std::vector<Conn> sides[2];
       sides[0].assign(direct.begin(), direct.begin() + t);
@@ -483,22 +386,11 @@ void ScalingTable(World *w) {
           c.stmt = nullptr;
           Prepare(&c, k);
         }
-      double best[2] = {1e30, 1e30};
-      for (int r = 0; r < g_rounds; r++)
-        for (int j = 0; j < 2; j++) {
-          int side = (r % 2 == 0) ? j : 1 - j;
-          best[side] = std::min(best[side], Parallel(sides[side], k));
-        }
+      double best[2];
+      bench::BestOfBoth(g_rounds, best, [&](int side) { return Parallel(sides[side], k); });
       for (auto &side : sides)
         for (Conn &c : side) c.api->free_handle(SQL_HANDLE_STMT, c.stmt);
-      double thr[2] = {t / best[0], t / best[1]};  // rows are the same
-      if (t == 1) {
-        base[0] = thr[0];
-        base[1] = thr[1];
-      }
-      double sc[2] = {thr[0] / base[0], thr[1] / base[1]};
-      printf(" | %2d: %5.2f %5.2f %5.2f %5.2f", t, sc[0], sc[1], sc[1] / sc[0], thr[1] / thr[0]);
-      fflush(stdout);
+      row.Cell(t, best);  // rows are the same on both sides
     }
     printf("\n");
   }
@@ -520,7 +412,6 @@ int main(int argc, char **argv) {
   World *w = Setup();
   OneThreadTable(w);
   if (g_max_threads > 0) ScalingTable(w);
-  std::string cmd = "rm -rf '" + w->dir + "'";
-  if (system(cmd.c_str()) != 0) return 1;
+  bench::RemoveTree(w->dir);
   return 0;
 }

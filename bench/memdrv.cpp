@@ -5,11 +5,12 @@
 // so that what the driver manager adds to a call, and how it scales over
 // threads, show without a real driver's own cost and locks in the way.
 //
-// It knows what the fetch benchmark asks: SQLExecDirect, SQLFetch (with a
-// row array and the rows-fetched and row-status pointers), SQLGetData and
-// SQLBindCol for SQL_C_SLONG, SQL_C_CHAR and SQL_C_WCHAR, SQLNumResultCols,
-// and what the driver manager itself calls to connect and to make and free
-// statements.  Anything else answers SQL_ERROR.
+// It knows what the fetch and transaction benchmarks ask: SQLExecDirect,
+// SQLFetch (with a row array and the rows-fetched and row-status
+// pointers), SQLGetData and SQLBindCol for SQL_C_SLONG, SQL_C_CHAR and
+// SQL_C_WCHAR, SQLNumResultCols, SQLEndTran, and what the driver manager
+// itself calls to connect and to make and free statements.  Anything else
+// answers SQL_ERROR.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -139,6 +140,9 @@ MEMDRV_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC dbc, SQLHWND, SQLCHAR *
 }
 
 MEMDRV_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC) { return SQL_SUCCESS; }
+
+// Nothing to commit: the rows are made up as they are read.
+MEMDRV_EXPORT SQLRETURN SQL_API SQLEndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT) { return SQL_SUCCESS; }
 
 MEMDRV_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT,
                                            SQLSMALLINT *len) {

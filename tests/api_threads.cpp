@@ -139,6 +139,86 @@ TEST_F(ThreadTest, CallsOnOtherConnectionsGoOnWhileTheLockIsHeld) {
   EXPECT_EQ(80, rows.load());
 }
 
+// A commit that waits inside its driver, made on one connection or
+// through its environment, keeps nobody out: on another connection (of
+// another environment) another thread commits and rolls back by
+// connection, by environment and through SQLTransact, reads rows, makes
+// and frees statements and descriptors and reads diagnostics meanwhile.
+// (A commit used to hold the process-wide lock across the driver's call,
+// so every one of these calls waited for it.)
+TEST_F(ThreadTest, CommitThreadInTheDriverKeepsOtherConnectionsGoing) {
+  Watchdog dog;
+  for (bool by_env : {false, true}) {
+    SCOPED_TRACE(by_env ? "environment" : "connection");
+    StmtWorld waiting("DS"), other("DS");
+    ASSERT_EQ(4, ReadAll(waiting.Stmt()));
+    SQLHSTMT s = other.Stmt();
+    drv_->GateArm("SQLEndTran");
+    std::thread commit([&] {
+      SQLRETURN rc = by_env ? SQLEndTran(SQL_HANDLE_ENV, waiting.env(), SQL_COMMIT)
+                            : SQLEndTran(SQL_HANDLE_DBC, waiting.dbc(), SQL_COMMIT);
+      EXPECT_EQ(SQL_SUCCESS, rc);
+    });
+    ASSERT_TRUE(drv_->GateWaitEntered());
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread work([&] {
+      for (int i = 0; i < 20; i++) {
+        if (SQLEndTran(SQL_HANDLE_DBC, other.dbc(), SQL_COMMIT) != SQL_SUCCESS) bad++;
+        if (SQLEndTran(SQL_HANDLE_ENV, other.env(), SQL_ROLLBACK) != SQL_SUCCESS) bad++;
+        if (SQLTransact(SQL_NULL_HENV, other.dbc(), SQL_COMMIT) != SQL_SUCCESS) bad++;
+        if (ReadAll(s) != 4) bad++;
+        SQLHSTMT t = SQL_NULL_HSTMT;
+        SQLHDESC d = SQL_NULL_HDESC;
+        if (SQLAllocHandle(SQL_HANDLE_STMT, other.dbc(), &t) != SQL_SUCCESS ||
+            SQLFreeHandle(SQL_HANDLE_STMT, t) != SQL_SUCCESS)
+          bad++;
+        if (SQLAllocHandle(SQL_HANDLE_DESC, other.dbc(), &d) != SQL_SUCCESS ||
+            SQLFreeHandle(SQL_HANDLE_DESC, d) != SQL_SUCCESS)
+          bad++;
+        // A statement error and its record.
+        if (SQLGetData(s, 1, SQL_C_SLONG, nullptr, 0, nullptr) != SQL_ERROR ||
+            DiagStates(SQL_HANDLE_STMT, s) != std::vector<std::string>{"HY009"})
+          bad++;
+      }
+      done = true;
+    });
+    for (int i = 0; i < 1000 && !done; i++) usleep(10000);
+    EXPECT_TRUE(done.load()) << "calls on another connection waited for a commit";
+    drv_->GateRelease();
+    work.join();
+    commit.join();
+    EXPECT_EQ(0, bad.load());
+  }
+}
+
+// A commit holds its connection's statements from its check to the fix-up
+// of their states; a statement call that comes meanwhile waits for the
+// commit to end and then runs (it is not refused: no call of the
+// application is inside the statement), on the state the commit left.
+TEST_F(ThreadTest, StatementCallThreadWaitsForItsConnectionsCommit) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  SQLHSTMT s = w.Stmt();
+  ASSERT_EQ(4, ReadAll(s));
+  drv_->GateArm("SQLEndTran");
+  std::thread commit([&] { EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, w.dbc(), SQL_COMMIT)); });
+  ASSERT_TRUE(drv_->GateWaitEntered());
+  std::atomic<bool> done{false};
+  std::atomic<int> rows{-1};
+  std::thread reader([&] {
+    rows = ReadAll(s);
+    done = true;
+  });
+  usleep(50000);
+  EXPECT_FALSE(done.load()) << "the call went into a statement the commit holds";
+  drv_->GateRelease();
+  commit.join();
+  reader.join();
+  EXPECT_EQ(4, rows.load());
+  EXPECT_TRUE(DiagStates(SQL_HANDLE_STMT, s).empty());
+}
+
 // Two threads in one statement: each call either runs alone inside the
 // statement or is refused with S1010; the driver never has two calls in
 // the statement at once, and the statement is whole afterwards.

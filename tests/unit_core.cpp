@@ -1,13 +1,19 @@
 // unit_core.cpp - the SQLSTATE table, diagnostic lists, the function
 // index and the live-handle registry.
 #include <string.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/watchdog.h"
 #include "vuri.h"
 
 namespace {
@@ -280,6 +286,82 @@ TEST(Registry, FreedCellIsPoisonedUnderAddressSanitizer) {
   DM_UNLOCK();
 }
 #endif
+
+// Pins: a free cell cannot be pinned; a live one can, by several threads
+// at once, and a record given back waits until the last pin has gone
+// before it is made again; a pinner that comes after the busy word went
+// free pins nothing.
+TEST(Registry, GiveBackThreadWaitsForPins) {
+  vuri_test::Watchdog dog;
+  dm_hstmt_t *stmt = dm_handle_new<dm_hstmt_t>();
+  EXPECT_FALSE(dm_pin(stmt, SQL_HANDLE_STMT));
+  EXPECT_EQ(0u, dm_pins(stmt, SQL_HANDLE_STMT));
+  ASSERT_EQ(0, _duzavo_handle_register(stmt, SQL_HANDLE_STMT));
+  ASSERT_TRUE(dm_pin(stmt, SQL_HANDLE_STMT));
+  ASSERT_TRUE(dm_pin(stmt, SQL_HANDLE_STMT));
+  stmt->state = STMT_FETCHED;
+  std::atomic<bool> given{false};
+  std::thread free_thread([&] {
+    _duzavo_handle_unregister(stmt);
+    dm_handle_delete(stmt);
+    given = true;
+  });
+  while (stmt->busy.load() != DM_BUSY_FREE) std::this_thread::yield();
+  EXPECT_FALSE(dm_pin(stmt, SQL_HANDLE_STMT));
+  usleep(20000);
+  EXPECT_FALSE(given.load());
+  EXPECT_EQ(STMT_FETCHED, (int)stmt->state);  // still the record pinned
+  dm_unpin(stmt, SQL_HANDLE_STMT);
+  usleep(20000);
+  EXPECT_FALSE(given.load());
+  dm_unpin(stmt, SQL_HANDLE_STMT);
+  free_thread.join();
+  EXPECT_TRUE(given.load());
+  EXPECT_EQ(0u, dm_pins(stmt, SQL_HANDLE_STMT));
+}
+
+// Cells taken on one thread and given back on another, and by threads
+// that end, from several threads at once: no cell is ever handed out to
+// two records at a time, and every cell is of its type.  (Each thread
+// keeps a few free cells of its own; an ended thread's go back to all.)
+TEST(Registry, CellsTakenAndGivenThreadsApart) {
+  vuri_test::Watchdog dog;
+  const int kThreads = 8, kRounds = 2000;
+  std::mutex m;
+  std::vector<dm_handle_t *> pool;  // cells taken, to be given by anyone
+  std::atomic<int> bad{0};
+  auto work = [&](int seed) {
+    unsigned r = (unsigned)seed * 2654435761u;
+    for (int i = 0; i < kRounds; i++) {
+      r = r * 1103515245u + 12345u;
+      int type = 1 + (int)(r >> 16) % 4;
+      dm_handle_t *h = _duzavo_cell_take(type);
+      if (h == nullptr || dm_cell_type(h) != type) {
+        bad++;
+        continue;
+      }
+      /* A cell handed out twice would be registered twice. */
+      if (_duzavo_handle_type(h) != 0) bad++;
+      _duzavo_handle_register(h, type);
+      std::lock_guard<std::mutex> g(m);
+      pool.push_back(h);
+      if (pool.size() > 64 || (r & 1)) {
+        dm_handle_t *back = pool[(r >> 8) % pool.size()];
+        pool.erase(std::find(pool.begin(), pool.end(), back));
+        _duzavo_handle_unregister(back);
+        _duzavo_cell_give(back);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++) threads.emplace_back(work, t + 1);
+  for (std::thread &t : threads) t.join();
+  for (dm_handle_t *h : pool) {
+    _duzavo_handle_unregister(h);
+    _duzavo_cell_give(h);
+  }
+  EXPECT_EQ(0, bad.load());
+}
 
 // The busy word: one claim at a time; a free cell is never claimed; the
 // slow road under the lock answers freed, claimed after all, or busy with

@@ -156,12 +156,12 @@ TEST_F(EntryTest, PassBusyClearsOnlyWhenIdle) {
     int seen = -1, unlocked = -1;
     RunEntry<kCancel>(stmt_, [&](dm_hstmt_t *s, int b) {
       seen = b;
-      unlocked = s->unlocked_calls;
+      unlocked = (int)dm_pins(s, SQL_HANDLE_STMT);
       return (SQLRETURN)SQL_SUCCESS;
     });
     EXPECT_EQ(busy, seen);
     EXPECT_EQ(1, unlocked);  // a free would see this call in progress
-    EXPECT_EQ(0, stmt_->unlocked_calls);
+    EXPECT_EQ(0u, dm_pins(stmt_, SQL_HANDLE_STMT));
     EXPECT_EQ(busy, stmt_->busy);
     EXPECT_EQ(busy ? 1 : 0, _duzavo_diag_count(stmt_));
   }

@@ -385,7 +385,10 @@ SQLSMALLINT _duzavo_driverunload(dm_hdbc_t *hdbc, int ver) {
   dm_drvenv_t *de = hdbc->drvenv;
   if (de == nullptr || de->hdll == nullptr || hdbc->dhdbc == nullptr) return 0;
   release_driver(hdbc);
-  hdbc->hstmt = nullptr;
+  {
+    std::lock_guard<std::mutex> g(hdbc->list_lock);
+    hdbc->hstmt = nullptr;
+  }
   hdbc->state = DBC_ALLOCATED;
   hdbc->odbc_cursors = SQL_CUR_USE_DRIVER;
   hdbc->packet_size = 0;
@@ -698,9 +701,11 @@ DM_ENTRIES_AW(SQLConnect, dm_hdbc_t, DM_HELD, SQLConnect_Internal,
 
 /*
  * The caller holds every statement and descriptor of the connection
- * (_duzavo_claim_children with statements; a pool entry has none): no call
- * can enter one while the lock is let go around the driver's disconnect,
- * and the statements go claimed.
+ * (_duzavo_claim_children with statements; a pool entry has none), marked
+ * closing, their pins waited for: no call can enter one while the lock is
+ * let go around the driver's disconnect, no reader that does not claim
+ * them uses a driver handle the disconnect ends, and the statements go
+ * claimed.
  */
 SQLRETURN _duzavo_finish_disconnect(dm_hdbc_t *hdbc, int with_driver) {
   if (with_driver) {
@@ -720,17 +725,8 @@ SQLRETURN _duzavo_finish_disconnect(dm_hdbc_t *hdbc, int with_driver) {
     }
     _duzavo_forget_desc_handles(hdbc);
   }
-  /* SQLCancel enters a statement without its busy flag: wait for any
-   * such call to leave before its record goes. */
-  for (unsigned round = 0;; round++) {
-    bool inside = false;
-    for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr && !inside; s = s->next)
-      inside = s->unlocked_calls != 0;
-    if (!inside) break;
-    DM_UNLOCK();
-    _duzavo_backoff(round);
-    DM_LOCK();
-  }
+  /* The statements are claimed and closing, so only this call changes
+   * the list; each record waits for its pins as it goes. */
   while (hdbc->hstmt != nullptr) _duzavo_dropstmt(hdbc->hstmt);
   _duzavo_release_children(hdbc, 0);
   hdbc->state = DBC_ALLOCATED;

@@ -188,14 +188,13 @@ static void *copy_counted(const void *text, char mode, size_t chars) {
  * --------------------------------------------------------------------- */
 
 /* True when a statement of the connection waits for data or runs
- * asynchronously.  The list is walked under the lock: statements may be
- * allocated on the connection while this call is inside it. */
+ * asynchronously.  The list is walked under its list_lock: statements may
+ * be freed while this call is inside the connection. */
 static bool stmt_waiting(dm_hdbc_t *hdbc) {
   bool waiting = false;
-  DM_LOCK();
+  std::lock_guard<std::mutex> g(hdbc->list_lock);
   for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr && !waiting; s = s->next)
     waiting = s->state >= STMT_NEED_DATA || s->asyn_on != 0;
-  DM_UNLOCK();
   return waiting;
 }
 

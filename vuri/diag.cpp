@@ -474,6 +474,7 @@ SQLRETURN _duzavo_sqlerror(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt,
   else
     return SQL_INVALID_HANDLE;
   if (msg != nullptr && size < 0) return SQL_ERROR;
+  std::lock_guard<std::mutex> g(h->diag_lock);
 
   rec_copy r;
   if (take_record(h, -1, del != 0, &r))
@@ -520,6 +521,7 @@ SQLRETURN SQLGetDiagRec_Internal(SQLSMALLINT type, SQLHANDLE handle,
   dm_handle_t *h = dm_check_any(type, handle);
   if (h == nullptr) return SQL_INVALID_HANDLE;
   if (recnum < 1 || size < 0) return SQL_ERROR;
+  std::lock_guard<std::mutex> g(h->diag_lock);
 
   int n = _duzavo_diag_count(h);
   rec_copy r;
@@ -597,8 +599,8 @@ static SQLRETURN connection_name(const diag_ctx &c, SQLPOINTER value,
   SQLWCHAR name[256] = {0};
   getinfo_fn f = nullptr;
   /* The connection is held for the driver's call, so that no call enters
-   * it meanwhile (one that tries waits for the lock). */
-  bool held = dm_try_claim(dbc);
+   * it meanwhile (one that tries waits for the hold). */
+  bool held = dm_try_hold(dbc);
   if (held && dbc->state >= DBC_CONNECTED && dbc->drvenv != nullptr &&
       dbc->dhdbc != nullptr)
     f = proc_by_width<getinfo_fn>(c, kGetInfo);
@@ -762,6 +764,7 @@ SQLRETURN SQLGetDiagField_Internal(SQLSMALLINT type, SQLHANDLE handle,
   dm_handle_t *h = dm_check_any(type, handle);
   if (h == nullptr) return SQL_INVALID_HANDLE;
   if (recnum < 0) return SQL_ERROR;
+  std::lock_guard<std::mutex> g(h->diag_lock);
   diag_ctx c = make_ctx(type, h, mode);
   if (recnum == 0) return header_field(c, field, value, buflen, plen);
 

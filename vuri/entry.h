@@ -30,25 +30,36 @@
  * compare-and-exchange (step 4 and the flag of step 5 in one), and
  * released by one store.  The lock is taken only where what it guards is
  * touched: around each tracer call while tracing is on (the trace flag is
- * tested with one relaxed load, and again under the lock), and on the
- * slow road of a claim that failed, where under the lock a freed handle
- * gives SQL_INVALID_HANDLE, a handle that has become free to enter is
- * claimed after all, and a busy one gets its S1010 (frees run under the
- * lock, so the handle stays while the record is pushed).  What a caller
+ * tested with one relaxed load, and again under the lock).  On the slow
+ * road of a claim that failed the cell is pinned (vuri.h), so that it
+ * stays while it is looked at: a freed handle gives SQL_INVALID_HANDLE, a
+ * handle that has become free to enter is claimed after all, one the
+ * driver manager holds for a moment of its own work (a transaction's
+ * fix-up, a cancel's state change, a statement allocation on the
+ * connection) is waited for, and a busy one gets its S1010.  What a caller
  * or a tracer sees is the order above: the entry record before the check,
  * the busy flag cleared before the exit record.
  *
+ * SQLCancel (DM_RELEASED | DM_NOBUSY) takes the same road without the
+ * busy flag: it pins the statement for the call.  A body that checks its
+ * handles itself and has DM_RELEASED (the transactions) runs without the
+ * lock too, between the tracer calls.
+ *
  * Every other entry (the connect and disconnect calls, allocation and
- * freeing, transactions, diagnostics, environments, SQLCancel) holds the
- * lock as the steps say; it claims a busy flag with the same
- * compare-and-exchange, since the common road does not take the lock.
+ * freeing, diagnostics, environments) holds the lock as the steps say; it
+ * claims a busy flag with the same compare-and-exchange, since the common
+ * road does not take the lock, and waits out a hold.  A connection entry
+ * that holds the lock may change the connection's driver: it marks the
+ * connection closing for its driver while it runs (readers that do not
+ * claim the connection, a transaction or a diagnostic call, then leave
+ * the driver alone).
  *
  * Environments have no busy flag: steps 4, the busy part of 5, and 8 are
  * skipped for them by type.  Flags change the rest:
  *
  *   DM_HELD       the lock stays held through the body (the default)
  *   DM_RELEASED   the lock is released around the body
- *   DM_NOBUSY     no busy test and no busy change (transactions, SQLCancel)
+ *   DM_NOBUSY     no busy test and no busy change (SQLCancel)
  *   DM_NOCLEAR    the handle's records are left in place
  *   DM_KEEPSLOTS  statements: the conversion slots are not freed
  *   DM_CONVBIND   after a good body, _duzavo_ConvBindData (fetch family)
@@ -63,7 +74,8 @@
  *
  * A description whose handle type is void does no check, no busy test and
  * no clearing: the body checks its handles itself (SQLAllocHandle,
- * SQLFreeEnv, SQLTransact, SQLEndTran, the diagnostic functions).
+ * SQLFreeEnv, SQLTransact, SQLEndTran, the diagnostic functions); with
+ * DM_RELEASED it runs without the lock.
  *
  * Tracers.  The tracer for function index FN is dm_tracer<FN>::call(leave,
  * rc, args...), given the entry's arguments as the application passed
@@ -224,10 +236,23 @@ template <class H>
 constexpr bool kHasBusy = tag_of<H>::value > SQL_HANDLE_ENV;
 template <class H>
 constexpr bool kIsStmt = tag_of<H>::value == SQL_HANDLE_STMT;
-/* The entries that run the common road without the lock. */
+/* The entries that run the common road without the lock: those that
+ * claim the handle, and those that only pin it (SQLCancel). */
 template <class H, unsigned F>
 constexpr bool kLockFree =
     kHasBusy<H> && (F & DM_RELEASED) != 0 && (F & DM_NOBUSY) == 0;
+template <class H, unsigned F>
+constexpr bool kPinned =
+    kHasBusy<H> && (F & DM_RELEASED) != 0 && (F & DM_NOBUSY) != 0;
+/* A body that checks its handles itself and runs without the lock. */
+template <class H, unsigned F>
+constexpr bool kUnlockedVoid = std::is_void_v<H> && (F & DM_RELEASED) != 0;
+/* A connection entry that holds the lock and may change the connection's
+ * driver (connect, disconnect): it marks the connection closing for its
+ * driver while it runs. */
+template <class H, unsigned F>
+constexpr bool kDriverChange = tag_of<H>::value == SQL_HANDLE_DBC &&
+                               (F & DM_RELEASED) == 0 && (F & DM_NOBUSY) == 0;
 
 /* The record behind p when p starts a cell of H's type, else NULL: its
  * busy word may be touched, but the handle may be free. */
@@ -292,7 +317,7 @@ inline SQLRETURN run_lock_free(Body &body, After &after, A... args) {
       got = -1;
     }
     if (got == 0) {
-      dm_clear_diag_claimed(h);
+      _duzavo_clear_diag(h);
       if constexpr (kIsStmt<H> && !(F & DM_KEEPSLOTS)) {
         if (h->asyn_on == 0 && h->vars_inserted) _duzavo_FreeStmtVars(h);
       }
@@ -323,6 +348,40 @@ inline SQLRETURN run_lock_free(Body &body, After &after, A... args) {
   return rc;
 }
 
+/*
+ * A statement entry that enters without the busy flag (SQLCancel): the
+ * handle is pinned for the call, so that its record and driver handle
+ * stay; one that is being freed answers SQL_INVALID_HANDLE.  With
+ * DM_PASSBUSY the body learns whether another call is inside, and the
+ * records are cleared only when none is: the clearing claims the handle
+ * for that moment, so that no call starts while its records go.
+ */
+template <class D, class Body, class... A>
+inline SQLRETURN run_pinned(Body &body, A... args) {
+  using H = typename D::handle_type;
+  constexpr unsigned F = D::flags;
+  using tracer = dm_tracer<D::fn>;
+  static_assert((F & DM_KEEPSLOTS) != 0 || !kIsStmt<H>,
+                "a call without the busy flag leaves the slots alone");
+  if (dm_trace_on()) trace_locked<tracer>(0, SQL_SUCCESS, args...);
+  SQLRETURN rc = SQL_INVALID_HANDLE;
+  if (H *h = dm_pin_check<H>(first_arg(args...))) {
+    int busy_seen = 0;
+    if constexpr ((F & DM_PASSBUSY) != 0) {
+      if (dm_try_hold(h)) {
+        if constexpr (!(F & DM_NOCLEAR)) _duzavo_clear_diag(h);
+        dm_release(h);
+      } else {
+        busy_seen = 1;
+      }
+    }
+    rc = call_body<H>(body, h, busy_seen);
+    dm_unpin(h, H::kTag);
+  }
+  if (dm_trace_on()) trace_locked<tracer>(1, rc, args...);
+  return rc;
+}
+
 }  // namespace dm_detail
 
 /*
@@ -338,8 +397,19 @@ inline SQLRETURN dm_run_after(Body &&body, After &&after, A... args) {
   using detail_trace = dm_tracer<D::fn>;
   static_assert(!(F & DM_NULLOK) || !dm_detail::kHasBusy<H>,
                 "DM_NULLOK is for environment entries");
+  constexpr bool kAfter =
+      !std::is_same_v<std::decay_t<After>, dm_detail::no_after>;
   if constexpr (dm_detail::kLockFree<H, F>) {
     return dm_detail::run_lock_free<D>(body, after, args...);
+  } else if constexpr (dm_detail::kPinned<H, F>) {
+    static_assert(!kAfter, "no after step without the busy flag");
+    return dm_detail::run_pinned<D>(body, args...);
+  } else if constexpr (dm_detail::kUnlockedVoid<H, F>) {
+    static_assert(!kAfter, "an unlocked body ends its own records");
+    if (dm_trace_on()) dm_detail::trace_locked<detail_trace>(0, SQL_SUCCESS, args...);
+    SQLRETURN rc = dm_detail::call_body<H>(body, static_cast<H *>(nullptr), 0);
+    if (dm_trace_on()) dm_detail::trace_locked<detail_trace>(1, rc, args...);
+    return rc;
   } else {
     SQLRETURN rc = SQL_INVALID_HANDLE;
     H *h = nullptr;
@@ -365,45 +435,33 @@ inline SQLRETURN dm_run_after(Body &&body, After &&after, A... args) {
 
     if constexpr (dm_detail::kHasBusy<H> && !(F & DM_NOBUSY)) {
       /* The claim: calls on the common road claim without the lock. */
-      if (go && !dm_try_claim(h)) {
+      if (go && !dm_claim(h)) {
         PUSHSQLERR(h, en_S1010);
         rc = SQL_ERROR;
         go = false;
       }
     }
     if (go) {
-      int busy_seen = 0;
-      bool clear = true;
-      if constexpr (dm_detail::kHasBusy<H> && (F & DM_PASSBUSY) != 0) {
-        /* No call may start on the handle while its records are cleared,
-         * so the clearing claims it for that moment; a handle another
-         * call is inside keeps its records for that call. */
-        clear = dm_try_claim(h);
-        busy_seen = clear ? 0 : 1;
-      }
+      static_assert(!(F & DM_PASSBUSY), "DM_PASSBUSY is for SQLCancel's road");
+      static_assert((F & DM_RELEASED) == 0 || std::is_void_v<H> ||
+                        !dm_detail::kHasBusy<H>,
+                    "connection, statement and descriptor entries that let "
+                    "the lock go take the roads above");
       if constexpr (!std::is_void_v<H> && !(F & (DM_NOCLEAR | DM_QUIET))) {
-        if (h != nullptr && clear) _duzavo_clear_diag(h);
-      }
-      if constexpr (dm_detail::kHasBusy<H> && (F & DM_PASSBUSY) != 0) {
-        if (clear) dm_release(h);
+        if (h != nullptr) _duzavo_clear_diag(h);
       }
       if constexpr (dm_detail::kIsStmt<H> && !(F & DM_KEEPSLOTS)) {
         if (h->asyn_on == 0 && h->vars_inserted) _duzavo_FreeStmtVars(h);
       }
-      if constexpr ((F & DM_RELEASED) != 0) {
-        if constexpr (dm_detail::kHasBusy<H> && (F & DM_NOBUSY) != 0)
-          h->unlocked_calls++;
-        DM_UNLOCK();
-      }
-      rc = dm_detail::call_body<H>(body, h, busy_seen);
-      if constexpr (dm_detail::kIsStmt<H> && (F & DM_CONVBIND) != 0) {
-        if (SQL_SUCCEEDED(rc) && h->st_pbinding) rc = _duzavo_ConvBindData(h, rc);
-      }
-      if constexpr ((F & DM_RELEASED) != 0) {
-        DM_LOCK();
-        if constexpr (dm_detail::kHasBusy<H> && (F & DM_NOBUSY) != 0)
-          h->unlocked_calls--;
-      }
+      /* Readers of the connection that do not claim it (transactions,
+       * diagnostics) leave its driver alone while a connect or a
+       * disconnect may change it. */
+      if constexpr (dm_detail::kDriverChange<H, F>)
+        dm_close_wait(h, SQL_HANDLE_DBC, DM_CLOSING_DRIVER, true);
+      if constexpr ((F & DM_RELEASED) != 0) DM_UNLOCK();
+      rc = dm_detail::call_body<H>(body, h, 0);
+      if constexpr ((F & DM_RELEASED) != 0) DM_LOCK();
+      if constexpr (dm_detail::kDriverChange<H, F>) dm_unclose(h);
       if constexpr (dm_detail::kHasBusy<H> && !(F & DM_NOBUSY)) dm_release(h);
     }
     if (ODBCSharedTraceFlag) detail_trace::call(1, rc, args...);

@@ -4,8 +4,9 @@
  * connections, and the driver-specific options stored before a driver is
  * loaded.
  *
- * Allocation and freeing run entirely under duzavo_global_lock, which
- * also guards the environment's connection list.
+ * Allocation and freeing run under duzavo_global_lock, which also guards
+ * the environment's connection list; a free lets it go only while it
+ * waits for the pins of readers that do not claim the connection.
  */
 #include <stdlib.h>
 #include <string.h>
@@ -114,14 +115,23 @@ static SQLRETURN free_connect(SQLHDBC hdbc, A... trace_args) {
       [&](void *) -> SQLRETURN {
         dm_hdbc_t *dbc = dm_check<dm_hdbc_t>(hdbc);
         if (dbc == nullptr) return SQL_INVALID_HANDLE;
-        if (!dm_try_claim(dbc)) {
+        if (!dm_claim(dbc)) {
           PUSHSQLERR(dbc, en_S1010);
           return SQL_ERROR;
         }
         _duzavo_clear_diag(dbc);
+        /* A connection that is not connected goes, its driver with it:
+         * readers that do not claim it (transactions, diagnostics) are
+         * waited for first, and those that come later leave it alone.
+         * (The claim keeps its state as it is.) */
+        bool goes = dbc->state == DBC_ALLOCATED;
+        if (goes) dm_close_wait(dbc, SQL_HANDLE_DBC, DM_CLOSING_FREE, true);
         SQLRETURN rc = SQLFreeConnect_Internal(dbc);
         /* A freed connection stays claimed until its record goes. */
-        if (rc != SQL_SUCCESS) dm_release(dbc);
+        if (rc != SQL_SUCCESS) {
+          if (goes) dm_unclose(dbc);
+          dm_release(dbc);
+        }
         return rc;
       },
       [&](void *, SQLRETURN rc) {

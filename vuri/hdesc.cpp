@@ -18,9 +18,10 @@
  * length handed to a driver is bounded so that the temporary buffer holds
  * it whole and the copy-out (whose sizes are SQLSMALLINT) can take it.
  *
- * The bodies run with duzavo_global_lock released, under the descriptor's
- * busy flag; they take the lock only to check and pin the target of
- * SQLCopyDesc and, in the release, to unlink the record.
+ * The bodies run without duzavo_global_lock, under the descriptor's busy
+ * flag; the target of SQLCopyDesc is pinned and held under its
+ * connection's list_lock, and the release unlinks the record under that
+ * lock.
  */
 #include <limits.h>
 #include <stdlib.h>
@@ -347,28 +348,39 @@ SQLRETURN SQLSetDescRec_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
 
 /*
  * The target is checked as the entry checks the source; its busy flag is
- * not tested.  It is pinned for the driver call (a call in progress
- * without the busy flag, which every free refuses), so that its record
- * and the driver's handle stay while the driver copies into it.  The
- * source's driver is given both driver handles, so a target whose driver
- * is another library, or a shell without a driver handle, cannot be
- * copied into: IM001.
+ * not tested.  It is pinned for the check, and held for the driver call
+ * (a hold, which every free refuses, taken under its connection's
+ * list_lock while it is not closing), so that its record and the driver's
+ * handle stay while the driver copies into it.  The source's driver is
+ * given both driver handles, so a target whose driver is another library,
+ * or a shell without a driver handle, cannot be copied into: IM001.
  */
 SQLRETURN SQLCopyDesc_Internal(dm_hdesc_t *src, SQLHDESC target) {
-  DM_LOCK();
-  dm_hdesc_t *dst = dm_check<dm_hdesc_t>(target);
-  if (dst == nullptr || dst->closing) {
-    DM_UNLOCK();
-    return SQL_INVALID_HANDLE;
+  dm_hdesc_t *dst = dm_pin_check<dm_hdesc_t>(target);
+  if (dst == nullptr) return SQL_INVALID_HANDLE;
+  SQLHDESC dst_handle = nullptr;
+  bool held = false;
+  {
+    std::lock_guard<std::mutex> g(dst->hdbc->list_lock);
+    int32_t closing = dm_closing(dst);
+    if (closing == DM_CLOSING_FREE) {
+      /* Its free has begun. */
+      dm_unpin(dst, SQL_HANDLE_DESC);
+      return SQL_INVALID_HANDLE;
+    }
+    /* A driver handle that is there and not going means a connected
+     * connection, whose driver stays while the hold is held. */
+    if (closing == DM_CLOSING_NONE) dst_handle = dst->dhdesc;
+    if (dst_handle != nullptr) {
+      dm_drvenv_t *sde = src->hdbc->drvenv, *dde = dst->hdbc->drvenv;
+      held = sde != nullptr && dde != nullptr &&
+             (sde == dde || sde->hdll == dde->hdll);
+      if (held) dst->holds++;
+    }
   }
-  dm_drvenv_t *sde = src->hdbc->drvenv, *dde = dst->hdbc->drvenv;
-  bool same_driver = sde != nullptr && dde != nullptr &&
-                     (sde == dde || sde->hdll == dde->hdll);
-  if (same_driver && dst->dhdesc != nullptr) dst->unlocked_calls++;
-  SQLHDESC dst_handle = dst->dhdesc;
-  DM_UNLOCK();
+  dm_unpin(dst, SQL_HANDLE_DESC);
 
-  if (!same_driver || dst_handle == nullptr) {
+  if (!held) {
     PUSHSQLERR(src, en_IM001);
     return SQL_ERROR;
   }
@@ -378,9 +390,8 @@ SQLRETURN SQLCopyDesc_Internal(dm_hdesc_t *src, SQLHDESC target) {
     rc = dm_drv_invoke<copydesc_fn>(src, src->hdbc, proc, src->dhdesc,
                                     dst_handle);
   if (SQL_SUCCEEDED(rc)) _duzavo_layout_changed();
-  DM_LOCK();
-  dst->unlocked_calls--;
-  DM_UNLOCK();
+  std::lock_guard<std::mutex> g(dst->hdbc->list_lock);
+  dst->holds--;
   return rc;
 }
 
@@ -432,9 +443,11 @@ DM_ENTRY(SQLCopyDesc, dm_hdesc_t, DM_RELEASED, SQLCopyDesc_Internal,
  * --------------------------------------------------------------------- */
 
 /*
- * The descriptor branch of SQLAllocHandle, run with the lock held; the
- * caller has checked and claimed the connection and cleared its records.
- * Every record is posted on the connection.
+ * The descriptor branch of SQLAllocHandle; the caller has claimed the
+ * connection and cleared its records.  Every record is posted on the
+ * connection.  The record is listed and made live under the connection's
+ * list_lock, so that a transaction or a disconnect walking the list never
+ * meets a record that is not yet a handle.
  */
 SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc) {
   if (hdbc->drvenv == nullptr) {
@@ -469,14 +482,17 @@ SQLRETURN _duzavo_AllocDesc(dm_hdbc_t *hdbc, SQLHDESC *phdesc) {
   desc->type = SQL_HANDLE_DESC;
   desc->hdbc = hdbc;
   desc->hstmt = nullptr;
-  desc->next = hdbc->hdesc;
-  hdbc->hdesc = desc;
-  _duzavo_handle_register(desc, SQL_HANDLE_DESC);
+  {
+    std::lock_guard<std::mutex> g(hdbc->list_lock);
+    desc->next = hdbc->hdesc;
+    hdbc->hdesc = desc;
+    _duzavo_handle_register(desc, SQL_HANDLE_DESC);
+  }
   *phdesc = desc;
   return SQL_SUCCESS;
 }
 
-/* True when desc is on its connection's list.  Lock held. */
+/* True when desc is on its connection's list.  list_lock held. */
 static bool desc_listed(const dm_hdesc_t *desc) {
   for (const dm_hdesc_t *d = desc->hdbc->hdesc; d != nullptr; d = d->next)
     if (d == desc) return true;
@@ -484,7 +500,7 @@ static bool desc_listed(const dm_hdesc_t *desc) {
 }
 
 /* Unlinks desc from its connection's list.  A statement that uses it as
- * its ARD or APD goes back to its implicit descriptor.  Lock held. */
+ * its ARD or APD goes back to its implicit descriptor.  list_lock held. */
 static void unlink_desc(dm_hdesc_t *desc) {
   dm_hdbc_t *hdbc = desc->hdbc;
   for (dm_hdesc_t **pp = &hdbc->hdesc; *pp != nullptr; pp = &(*pp)->next) {
@@ -499,7 +515,8 @@ static void unlink_desc(dm_hdesc_t *desc) {
       if (slot == desc) slot = nullptr;
 }
 
-/* Gives the record back.  Lock held; desc is unlinked. */
+/* Gives the record back; desc is unlinked and claimed.  No list_lock
+ * held: the pins are waited for. */
 static void destroy_desc(dm_hdesc_t *desc) {
   _duzavo_handle_unregister(desc);
   desc->type = 0;
@@ -509,17 +526,18 @@ static void destroy_desc(dm_hdesc_t *desc) {
 
 /*
  * SQLFreeHandle (SQL_HANDLE_DESC).  The discipline is written out here,
- * because the tracer takes the entry's (type, handle) and because the
- * list work must be done under the lock: the handle check, the claim of
- * the descriptor (refused also while a SQLCopyDesc copies into it or a
- * statement attribute is being set to it: their pins), the refusal of an
- * implicit descriptor and the search of the connection's list with the
- * lock held; the driver's release with the lock released, the descriptor
- * claimed and marked closing (so that no copy or statement attribute
- * takes it meanwhile), while the record is still listed (so that the
- * connection, which refuses to go while one of its descriptors is in a
- * call, stays); then the unlinking, and the record given back after the
- * exit trace, whatever the driver answered, still claimed.
+ * because the tracer takes the entry's (type, handle) and because of the
+ * list work: the handle check and the claim of the descriptor (refused
+ * also while a SQLCopyDesc copies into it or a statement attribute is
+ * being set to it: their holds), the refusal of an implicit descriptor,
+ * the search of the connection's list and the closing mark under its
+ * list_lock; the pins of readers that do not claim it waited for; the
+ * driver's release with the lock released, the descriptor claimed and
+ * closing (so that no copy or statement attribute takes it meanwhile),
+ * while the record is still listed (so that the connection, which refuses
+ * to go while one of its descriptors is in a call, stays); then the
+ * unlinking, and the record given back after the exit trace, whatever the
+ * driver answered, still claimed.
  */
 SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {
   bool unlinked = false;
@@ -527,36 +545,57 @@ SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {
       [&](void *) -> SQLRETURN {
         dm_hdesc_t *desc = dm_check<dm_hdesc_t>(handle);
         if (desc == nullptr) return SQL_INVALID_HANDLE;
-        if (desc->unlocked_calls != 0 || !dm_try_claim(desc)) {
+        if (!dm_claim(desc)) {
           PUSHSQLERR(desc, en_S1010);
           return SQL_ERROR;
         }
+        dm_hdbc_t *hdbc = desc->hdbc;
+        auto held = [&] {
+          if (desc->holds == 0) return false;
+          PUSHSQLERR(desc, en_S1010);
+          dm_release(desc);
+          return true;
+        };
+        {
+          std::lock_guard<std::mutex> g(hdbc->list_lock);
+          if (held()) return SQL_ERROR;
+        }
         _duzavo_clear_diag(desc);
-        if (dm_check<dm_hstmt_t>(desc->hstmt) != nullptr) {
+        if (desc->hstmt != nullptr) {
+          /* An implicit descriptor: its statement, which the claim keeps
+           * (a statement's free claims its descriptors), owns it. */
           PUSHSQLERR(desc, en_HY017);
           dm_release(desc);
           return SQL_ERROR;
         }
-        if (!desc_listed(desc)) {
-          dm_release(desc);
-          return SQL_INVALID_HANDLE;
+        {
+          std::lock_guard<std::mutex> g(hdbc->list_lock);
+          if (!desc_listed(desc)) {
+            dm_release(desc);
+            return SQL_INVALID_HANDLE;
+          }
+          if (held()) return SQL_ERROR;
+          desc->closing.store(DM_CLOSING_FREE, std::memory_order_seq_cst);
         }
+        dm_wait_unpinned(desc, SQL_HANDLE_DESC, false);
 
         SQLRETURN rc = SQL_SUCCESS;
         if (desc->dhdesc != nullptr) {
-          void *proc = _duzavo_getproc(desc->hdbc, DM_FN_SQLFreeHandle);
+          void *proc = _duzavo_getproc(hdbc, DM_FN_SQLFreeHandle);
           if (proc == nullptr) {
             PUSHSQLERR(desc, en_IM001);
             rc = SQL_ERROR;
           } else {
-            desc->closing = 1;
             DM_UNLOCK();
-            rc = dm_drv_invoke<freehandle_fn>(desc, desc->hdbc, proc,
+            rc = dm_drv_invoke<freehandle_fn>(desc, hdbc, proc,
                                               SQL_HANDLE_DESC, desc->dhdesc);
             DM_LOCK();
           }
         }
-        unlink_desc(desc);
+        {
+          std::lock_guard<std::mutex> g(hdbc->list_lock);
+          unlink_desc(desc);
+        }
         unlinked = true;
         return rc;
       },
@@ -567,15 +606,22 @@ SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {
 }
 
 /*
- * The explicit descriptors of a connection being freed (lock held; the
- * caller has made sure no call is inside any of them).  The connection is
+ * The explicit descriptors of a connection being freed (the caller has
+ * claimed them all and waited for their pins).  The connection is
  * disconnected by then, and a disconnect releases the driver's explicit
  * descriptors with it, so only the records go.
  */
 void _duzavo_drop_explicit_descs(dm_hdbc_t *hdbc) {
-  while (hdbc->hdesc != nullptr) {
-    dm_hdesc_t *desc = hdbc->hdesc;
-    unlink_desc(desc);
+  dm_hdesc_t *list;
+  {
+    std::lock_guard<std::mutex> g(hdbc->list_lock);
+    list = hdbc->hdesc;
+    hdbc->hdesc = nullptr;
+  }
+  while (list != nullptr) {
+    dm_hdesc_t *desc = list;
+    list = desc->next;
+    desc->next = nullptr;
     destroy_desc(desc);
   }
 }
@@ -586,45 +632,83 @@ void _duzavo_drop_explicit_descs(dm_hdbc_t *hdbc) {
 
 /* Calls f on every explicit descriptor of the connection and, with stmts
  * set, on every statement and the implicit descriptors of each, until f
- * answers false; false then. */
+ * answers false; false then.  list_lock held. */
 template <class F>
 static bool each_child(dm_hdbc_t *hdbc, int stmts, F &&f) {
   for (dm_hdesc_t *d = hdbc->hdesc; d != nullptr; d = d->next)
-    if (!f(static_cast<dm_handle_t *>(d))) return false;
+    if (!f(static_cast<dm_handle_t *>(d), SQL_HANDLE_DESC, false))
+      return false;
   if (!stmts) return true;
   for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) {
-    if (!f(static_cast<dm_handle_t *>(s))) return false;
+    if (!f(static_cast<dm_handle_t *>(s), SQL_HANDLE_STMT, true)) return false;
     for (dm_hdesc_t *d : s->imp_desc)
-      if (d != nullptr && !f(static_cast<dm_handle_t *>(d))) return false;
+      if (d != nullptr && !f(static_cast<dm_handle_t *>(d), SQL_HANDLE_DESC, true))
+        return false;
   }
   return true;
 }
 
+/*
+ * Claims every child, all or none, and marks them closing: the
+ * statements and their descriptors go with a disconnect
+ * (DM_CLOSING_FREE), the explicit descriptors lose their driver handles
+ * (DM_CLOSING_DRIVER) or, when the connection itself goes, go too.  Then
+ * the pins of readers that do not claim them are waited for (with the
+ * process-wide lock held: such readers never take it), so that none of
+ * them still uses a driver handle the disconnect releases.
+ */
 int _duzavo_claim_children(dm_hdbc_t *hdbc, int stmts) {
-  dm_handle_t *refused = nullptr;
-  bool all = each_child(hdbc, stmts, [&](dm_handle_t *h) {
-    if (h->unlocked_calls == 0 && dm_try_claim(h)) return true;
-    refused = h;
-    return false;
-  });
-  if (all) return 1;
-  /* Give back those claimed before the one refused. */
-  each_child(hdbc, stmts, [&](dm_handle_t *h) {
-    if (h == refused) return false;
-    dm_release(h);
+  std::unique_lock<std::mutex> g(hdbc->list_lock);
+  for (unsigned round = 0;; round++) {
+    dm_handle_t *refused = nullptr;
+    bool all = each_child(hdbc, stmts, [&](dm_handle_t *h, int, bool) {
+      if (h->holds == 0 && dm_try_claim(h)) return true;
+      refused = h;
+      return false;
+    });
+    if (all) break;
+    /* Give back those claimed before the one refused. */
+    each_child(hdbc, stmts, [&](dm_handle_t *h, int, bool) {
+      if (h == refused) return false;
+      dm_release(h);
+      return true;
+    });
+    /* A hold of the driver manager's own (a transaction) is waited
+     * for; a call inside, or a hold of a copy, refuses. */
+    if (refused->holds != 0 ||
+        refused->busy.load(std::memory_order_acquire) != DM_BUSY_HELD)
+      return 0;
+    g.unlock();
+    _duzavo_backoff(round);
+    g.lock();
+  }
+  int32_t explicit_how = stmts ? DM_CLOSING_DRIVER : DM_CLOSING_FREE;
+  each_child(hdbc, stmts, [&](dm_handle_t *h, int, bool goes) {
+    h->closing.store(goes ? DM_CLOSING_FREE : explicit_how,
+                     std::memory_order_seq_cst);
     return true;
   });
-  return 0;
+  g.unlock();
+  /* The children stay: they are claimed, and only their claimer changes
+   * the list now. */
+  each_child(hdbc, stmts, [&](dm_handle_t *h, int type, bool) {
+    dm_wait_unpinned(h, type, false);
+    return true;
+  });
+  return 1;
 }
 
 void _duzavo_release_children(dm_hdbc_t *hdbc, int stmts) {
-  each_child(hdbc, stmts, [](dm_handle_t *h) {
+  std::lock_guard<std::mutex> g(hdbc->list_lock);
+  each_child(hdbc, stmts, [](dm_handle_t *h, int, bool) {
+    dm_unclose(h);
     dm_release(h);
     return true;
   });
 }
 
 void _duzavo_forget_desc_handles(dm_hdbc_t *hdbc) {
+  std::lock_guard<std::mutex> g(hdbc->list_lock);
   for (dm_hdesc_t *d = hdbc->hdesc; d != nullptr; d = d->next)
     d->dhdesc = nullptr;
 }

@@ -56,15 +56,17 @@ DM_EXPORT SQLRETURN SQL_API SQLAllocEnv(SQLHENV *phenv) {
 }
 
 /*
- * The connection behind input, claimed, the lock held: a call inside it
- * is waited for with the lock let go (it may need the lock to finish),
- * and the handle is checked again after each wait.  NULL when input is
- * no live connection.
+ * The connection behind input, held, the lock held: a call inside it is
+ * waited for with the lock let go (it may need the lock to finish), and
+ * the handle is checked again after each wait.  NULL when input is no
+ * live connection.  The hold, not a claim: a call of the application on
+ * the connection that comes meanwhile waits for the allocation rather
+ * than being refused.
  */
 static dm_hdbc_t *claim_waiting(SQLHANDLE input) {
   for (unsigned round = 0;; round++) {
     dm_hdbc_t *dbc = dm_check<dm_hdbc_t>(input);
-    if (dbc == nullptr || dm_try_claim(dbc)) return dbc;
+    if (dbc == nullptr || dm_try_hold(dbc)) return dbc;
     DM_UNLOCK();
     _duzavo_backoff(round);
     DM_LOCK();

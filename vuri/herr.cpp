@@ -109,19 +109,21 @@ void _duzavo_post_error(dm_handle_t *h, int code) {
   _duzavo_post_error_msg(h, code, nullptr);
 }
 
-void _duzavo_clear_diag_slow(dm_handle_t *h, int locked) {
+void _duzavo_clear_diag_slow(dm_handle_t *h) {
   dm_err_t *list;
   {
     std::lock_guard<std::mutex> g(h->herr_lock);
     list = h->herr.exchange(nullptr);
   }
   _duzavo_freesqlerrlist(list);
-  /* The diagnostic functions read the cached driver record under the
-   * process-wide lock, whatever call is inside the handle. */
-  if (h->drvrec.load(std::memory_order_relaxed) == nullptr) return;
-  if (!locked) DM_LOCK();
-  dm_drvrec_t *rec = h->drvrec.exchange(nullptr);
-  if (!locked) DM_UNLOCK();
+  /* The diagnostic calls read the cached driver record under diag_lock,
+   * whatever call is inside the handle. */
+  if (h->drvrec.load(std::memory_order_acquire) == nullptr) return;
+  dm_drvrec_t *rec;
+  {
+    std::lock_guard<std::mutex> g(h->diag_lock);
+    rec = h->drvrec.exchange(nullptr);
+  }
   if (rec != nullptr) _duzavo_free_drvrec(rec);
 }
 

@@ -223,14 +223,19 @@ SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt) {
     return SQL_ERROR;
   }
 
-  stmt->next = hdbc->hstmt;
-  hdbc->hstmt = stmt;
+  {
+    /* Listed and live at once, for those who walk the list (a
+     * transaction claims what it finds there): the implicit descriptors,
+     * which an application reaches through SQLGetStmtAttr, and the
+     * statement. */
+    std::lock_guard<std::mutex> g(hdbc->list_lock);
+    stmt->next = hdbc->hstmt;
+    hdbc->hstmt = stmt;
+    for (dm_hdesc_t *d : stmt->imp_desc)
+      _duzavo_handle_register(d, SQL_HANDLE_DESC);
+    _duzavo_handle_register(stmt, SQL_HANDLE_STMT);
+  }
   hdbc->state = DBC_HAS_STMT;
-  /* Live from here: the implicit descriptors, which an application
-   * reaches through SQLGetStmtAttr, and the statement. */
-  for (dm_hdesc_t *d : stmt->imp_desc)
-    _duzavo_handle_register(d, SQL_HANDLE_DESC);
-  _duzavo_handle_register(stmt, SQL_HANDLE_STMT);
   *phstmt = stmt;
   return SQL_SUCCESS;
 }
@@ -246,13 +251,17 @@ void _duzavo_dropstmt(dm_hstmt_t *stmt) {
   if (dm_check<dm_hstmt_t>(stmt) == nullptr) return;
   _duzavo_clear_diag(stmt);
   dm_hdbc_t *hdbc = stmt->hdbc;
-  dm_hstmt_t **pp = &hdbc->hstmt;
-  while (*pp != nullptr && *pp != stmt) pp = &(*pp)->next;
-  if (*pp == nullptr) return;
-  *pp = stmt->next;
+  {
+    std::lock_guard<std::mutex> g(hdbc->list_lock);
+    dm_hstmt_t **pp = &hdbc->hstmt;
+    while (*pp != nullptr && *pp != stmt) pp = &(*pp)->next;
+    if (*pp == nullptr) return;
+    *pp = stmt->next;
+  }
 
   if (stmt->row_status_allocated) delete[] stmt->row_status_ptr;
   stmt->row_status_ptr = nullptr;
+  /* Each record waits for its pins as it goes (dm_handle_delete). */
   for (dm_hdesc_t *&d : stmt->imp_desc) {
     if (d == nullptr) continue;
     _duzavo_clear_diag(d);
@@ -321,31 +330,52 @@ SQLRETURN SQLFreeStmt_Internal(dm_hstmt_t *stmt, SQLUSMALLINT option) {
   return rc;
 }
 
-/* Claims the statement's implicit descriptors, all or none: false, with
- * none claimed, while a call is inside one of them.  Lock held. */
-static bool claim_descs(dm_hstmt_t *stmt) {
-  for (int i = 0; i < 4; i++) {
-    dm_hdesc_t *d = stmt->imp_desc[i];
-    if (d == nullptr || (d->unlocked_calls == 0 && dm_try_claim(d))) continue;
+/* Claims the statement's implicit descriptors, all or none, and marks
+ * them and the statement closing for the free: false, with none claimed,
+ * while a call is inside one of them or one is held.  The statement is
+ * claimed by the caller. */
+static bool claim_descs_for_free(dm_hstmt_t *stmt) {
+  std::unique_lock<std::mutex> g(stmt->hdbc->list_lock);
+  for (unsigned round = 0;; round++) {
+    int i = 0;
+    for (; i < 4; i++) {
+      dm_hdesc_t *d = stmt->imp_desc[i];
+      if (d != nullptr && (d->holds != 0 || !dm_try_claim(d))) break;
+    }
+    if (i == 4) break;
+    dm_hdesc_t *refused = stmt->imp_desc[i];
     while (i-- > 0)
       if (stmt->imp_desc[i] != nullptr) dm_release(stmt->imp_desc[i]);
-    return false;
+    if (refused->holds != 0 ||
+        refused->busy.load(std::memory_order_acquire) != DM_BUSY_HELD)
+      return false;
+    g.unlock();
+    _duzavo_backoff(round);
+    g.lock();
   }
+  stmt->closing.store(DM_CLOSING_FREE, std::memory_order_seq_cst);
+  for (dm_hdesc_t *d : stmt->imp_desc)
+    if (d != nullptr) d->closing.store(DM_CLOSING_FREE, std::memory_order_seq_cst);
   return true;
 }
 
-static void release_descs(dm_hstmt_t *stmt) {
+/* Waits for the pins of the statement and its descriptors: SQLCancel,
+ * the diagnostic calls and a refused call's S1010 use them without the
+ * busy flag. */
+static void wait_stmt_pins(dm_hstmt_t *stmt) {
+  dm_wait_unpinned(stmt, SQL_HANDLE_STMT, false);
   for (dm_hdesc_t *d : stmt->imp_desc)
-    if (d != nullptr) dm_release(d);
+    if (d != nullptr) dm_wait_unpinned(d, SQL_HANDLE_DESC, false);
 }
 
-/* Waits, lock held, until no SQLCancel is inside the statement. */
-static void wait_for_cancels(dm_hstmt_t *stmt) {
-  for (unsigned round = 0; stmt->unlocked_calls != 0; round++) {
-    DM_UNLOCK();
-    _duzavo_backoff(round);
-    DM_LOCK();
-  }
+/* A free that the driver refused: the statement and its descriptors stay. */
+static void unclose_descs(dm_hstmt_t *stmt) {
+  dm_unclose(stmt);
+  for (dm_hdesc_t *d : stmt->imp_desc)
+    if (d != nullptr) {
+      dm_unclose(d);
+      dm_release(d);
+    }
 }
 
 /*
@@ -357,10 +387,11 @@ static void wait_for_cancels(dm_hstmt_t *stmt) {
  * implicit descriptors too, and keeps every claim until the records are
  * gone, so that no call can enter them in between.
  *
- * SQLCancel enters a statement without its busy flag.  Before the driver
- * frees its statement, the free marks the record closing (a cancel that
- * comes later does not reach the driver) and waits until the cancels
- * already inside have left; it waits again before the record goes.
+ * SQLCancel and the diagnostic calls use a statement without its busy
+ * flag, pinned.  Before the driver frees its statement, the free marks
+ * the records closing (a cancel that comes later does not reach the
+ * driver) and waits until the pins already there have gone; each record
+ * waits again for its pins as it goes.
  */
 template <int FN, class... A>
 static SQLRETURN free_stmt(SQLHSTMT hstmt, SQLUSMALLINT option,
@@ -369,7 +400,7 @@ static SQLRETURN free_stmt(SQLHSTMT hstmt, SQLUSMALLINT option,
       [&](void *) -> SQLRETURN {
         dm_hstmt_t *stmt = dm_check<dm_hstmt_t>(hstmt);
         if (stmt == nullptr) return SQL_INVALID_HANDLE;
-        if (!dm_try_claim(stmt)) {
+        if (!dm_claim(stmt)) {
           PUSHSQLERR(stmt, en_S1010);
           return SQL_ERROR;
         }
@@ -379,30 +410,24 @@ static SQLRETURN free_stmt(SQLHSTMT hstmt, SQLUSMALLINT option,
         bool drop = option == SQL_DROP;
         if (drop) {
           /* A call inside one of its descriptors keeps the statement. */
-          if (!claim_descs(stmt)) {
+          if (!claim_descs_for_free(stmt)) {
             PUSHSQLERR(stmt, en_S1010);
             dm_release(stmt);
             return SQL_ERROR;
           }
-          stmt->closing = 1;
-          wait_for_cancels(stmt);
+          wait_stmt_pins(stmt);
         }
         DM_UNLOCK();
         SQLRETURN rc = SQLFreeStmt_Internal(stmt, option);
         DM_LOCK();
         if (drop && SQL_SUCCEEDED(rc)) return rc;
-        if (drop) {
-          stmt->closing = 0;
-          release_descs(stmt);
-        }
+        if (drop) unclose_descs(stmt);
         dm_release(stmt);
         return rc;
       },
       [&](void *, SQLRETURN rc) {
         if (option != SQL_DROP || !SQL_SUCCEEDED(rc)) return;
-        dm_hstmt_t *stmt = static_cast<dm_hstmt_t *>(hstmt);
-        wait_for_cancels(stmt);
-        _duzavo_dropstmt(stmt);
+        _duzavo_dropstmt(static_cast<dm_hstmt_t *>(hstmt));
       },
       trace_args...);
 }
@@ -429,11 +454,6 @@ SQLRETURN _SQLFreeHandle_STMT(SQLSMALLINT type, SQLHANDLE handle) {
  * code, are changed only when no other call was or is in progress.
  */
 SQLRETURN SQLCancel_Internal(dm_hstmt_t *stmt, int busy) {
-  DM_LOCK();
-  bool closing = stmt->closing != 0;
-  DM_UNLOCK();
-  if (closing) return SQL_INVALID_HANDLE;
-
   void *proc = _duzavo_getproc(stmt->hdbc, DM_FN_SQLCancel);
   if (proc == nullptr) {
     PUSHSQLERR(stmt, en_IM001);
@@ -441,11 +461,10 @@ SQLRETURN SQLCancel_Internal(dm_hstmt_t *stmt, int busy) {
   }
   SQLRETURN rc = reinterpret_cast<cancel_fn *>(proc)(stmt->dhstmt);
 
-  DM_LOCK();
   /* The state is changed only by a thread inside the statement: the
-   * cancel claims it for the change (under the lock, so a call that meets
-   * the claim waits for the lock and then goes on). */
-  if (busy == 0 && dm_try_claim(stmt)) {
+   * cancel holds it for the change, and a call that meets the hold
+   * waits for it. */
+  if (busy == 0 && dm_try_hold(stmt)) {
     stmt->rc = rc;
     if (SQL_SUCCEEDED(rc)) {
       if (DM_ST(stmt->state) & DM_ST_EXECUTED_ON) {
@@ -459,7 +478,6 @@ SQLRETURN SQLCancel_Internal(dm_hstmt_t *stmt, int busy) {
     }
     dm_release(stmt);
   }
-  DM_UNLOCK();
   return rc;
 }
 

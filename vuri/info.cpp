@@ -308,13 +308,13 @@ static SQLRETURN answer_version(dm_hdbc_t *hdbc, SQLUSMALLINT type,
 }
 
 /* The driver statement or descriptor handle behind an application handle
- * of this connection, looked up under the lock (statements and
- * descriptors come and go while the connection's call runs); false when
- * the handle is not one of the connection's. */
+ * of this connection, looked up under the connection's list_lock
+ * (statements and descriptors come and go while the connection's call
+ * runs); false when the handle is not one of the connection's. */
 static bool find_driver_handle(dm_hdbc_t *hdbc, SQLUSMALLINT type,
                                SQLHANDLE app, SQLHANDLE *out) {
   bool found = false;
-  DM_LOCK();
+  std::lock_guard<std::mutex> g(hdbc->list_lock);
   for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr && !found; s = s->next) {
     if (type == SQL_DRIVER_HSTMT) {
       if (s == app) {
@@ -338,7 +338,6 @@ static bool find_driver_handle(dm_hdbc_t *hdbc, SQLUSMALLINT type,
       }
     }
   }
-  DM_UNLOCK();
   return found;
 }
 

@@ -64,19 +64,20 @@ const char *const odbcapi_symtab[DM_FN_COUNT] = {
 };
 
 /* ------------------------------------------------------------------------
- * The registry.  Everything here but the readers in vuri.h runs under
- * duzavo_global_lock.
+ * The registry.  The readers are in vuri.h; everything here that changes
+ * the chunk table or the shared free lists runs under registry_lock,
+ * which nothing else takes and which is held only for list work.
  * --------------------------------------------------------------------- */
 namespace {
 
-const size_t kChunkBytes = size_t{1} << kDmChunkShift;
+pthread_mutex_t registry_lock = PTHREAD_MUTEX_INITIALIZER;
 
 /* The first table: empty, so that a reader never meets NULL. */
 dm_chunk_slot initial_slots[1];
 const dm_chunk_table initial_table = {0, initial_slots, nullptr};
 size_t chunks_used = 0;
 
-/* Cells by type: the log2 of the cell size, the free list, and the
+/* Cells by type: the log2 of the cell size, the shared free list, and the
  * constructor that makes a cell's first record, when its chunk is made. */
 struct cell_kind {
   unsigned shift;
@@ -89,19 +90,12 @@ dm_handle_t *construct_cell(void *p) {
   return new (p) H; /* free: dm_busy_word */
 }
 
-template <class H>
-constexpr unsigned cell_shift() {
-  unsigned shift = 6; /* 64 bytes: no two cells share a cache line */
-  while ((size_t{1} << shift) < sizeof(H)) shift++;
-  return shift;
-}
-
 cell_kind kinds[5] = {
     {0, nullptr, nullptr},
-    {cell_shift<dm_henv_t>(), nullptr, construct_cell<dm_henv_t>},
-    {cell_shift<dm_hdbc_t>(), nullptr, construct_cell<dm_hdbc_t>},
-    {cell_shift<dm_hstmt_t>(), nullptr, construct_cell<dm_hstmt_t>},
-    {cell_shift<dm_hdesc_t>(), nullptr, construct_cell<dm_hdesc_t>},
+    {dm_cell_shift<dm_henv_t>(), nullptr, construct_cell<dm_henv_t>},
+    {dm_cell_shift<dm_hdbc_t>(), nullptr, construct_cell<dm_hdbc_t>},
+    {dm_cell_shift<dm_hstmt_t>(), nullptr, construct_cell<dm_hstmt_t>},
+    {dm_cell_shift<dm_hdesc_t>(), nullptr, construct_cell<dm_hdesc_t>},
 };
 static_assert(alignof(dm_hstmt_t) <= 64 && alignof(dm_hdbc_t) <= 64,
               "records fit their cells' alignment");
@@ -110,7 +104,8 @@ static_assert(alignof(dm_hstmt_t) <= 64 && alignof(dm_hdbc_t) <= 64,
  * Under AddressSanitizer a free cell is poisoned but for its busy word and
  * free-list link (the only fields read while it holds no record), so that
  * a record used after its handle was freed is reported as it would be had
- * its memory been given back.
+ * its memory been given back.  The pin words, outside the cells, are never
+ * poisoned.
  */
 static_assert(offsetof(dm_handle_t, busy) % 8 == 0 &&
                   offsetof(dm_handle_t, cell_next) ==
@@ -145,7 +140,7 @@ void put_slot(dm_chunk_slot *slots, uintptr_t mask, uintptr_t chunk,
 }
 
 /* Records a new chunk, growing the table first when it is half full;
- * -1 without memory. */
+ * -1 without memory.  registry_lock held. */
 int add_chunk(uintptr_t chunk, uint32_t info) {
   const dm_chunk_table *t = _duzavo_chunks.load(std::memory_order_relaxed);
   if ((chunks_used + 1) * 2 > t->mask + 1) {
@@ -178,25 +173,85 @@ int add_chunk(uintptr_t chunk, uint32_t info) {
   return 0;
 }
 
-/* A new chunk of cells of the type, all on the free list; -1 without
- * memory. */
+/* A new chunk of cells of the type, its pin words zero and all its cells
+ * on the shared free list; -1 without memory.  registry_lock held. */
 int grow_kind(int type) {
   cell_kind &k = kinds[type];
-  char *mem = static_cast<char *>(aligned_alloc(kChunkBytes, kChunkBytes));
+  char *mem = static_cast<char *>(aligned_alloc(kDmChunkBytes, kDmChunkBytes));
   if (mem == nullptr) return -1;
+  size_t cell = size_t{1} << k.shift;
+  size_t first = dm_first_cell(k.shift);
+  for (size_t i = 0; i < (kDmChunkBytes >> k.shift); i++)
+    new (mem + i * sizeof(uint32_t)) std::atomic<uint32_t>(0);
   uintptr_t chunk = reinterpret_cast<uintptr_t>(mem) >> kDmChunkShift;
   if (add_chunk(chunk, (uint32_t)type | (k.shift << 8)) != 0) {
     free(mem);
     return -1;
   }
-  size_t cell = size_t{1} << k.shift;
-  for (size_t off = kChunkBytes; off >= cell; off -= cell) {
+  for (size_t off = kDmChunkBytes; off >= first + cell; off -= cell) {
     dm_handle_t *h = k.construct(mem + off - cell);
     h->cell_next = k.free_list;
     k.free_list = h;
     poison_cell(h, cell, true);
   }
   return 0;
+}
+
+/*
+ * Each thread keeps up to kCacheMost free cells of each type, taken from
+ * and given back to the shared lists kCacheBatch at a time, so that a
+ * thread that makes and frees handles (a statement for each query) meets
+ * no other thread.  The cache is plain thread-local data (no constructor
+ * or destructor runs for it); a thread that ends gives its cells back
+ * through a key destructor, after which its calls use the shared lists.
+ */
+constexpr unsigned kCacheBatch = 8;
+constexpr unsigned kCacheMost = 2 * kCacheBatch;
+
+struct cell_cache {
+  dm_handle_t *head[5];
+  unsigned count[5];
+  bool keyed;  /* the key destructor will empty it */
+  bool ended;  /* emptied at the thread's end: use the shared lists */
+};
+thread_local cell_cache tl_cells;
+
+pthread_key_t cache_key;
+pthread_once_t cache_key_once = PTHREAD_ONCE_INIT;
+
+/* Moves up to n cells of the type from the cache to the shared list.
+ * registry_lock held. */
+void drain(cell_cache *c, int type, unsigned n) {
+  while (n-- > 0 && c->head[type] != nullptr) {
+    dm_handle_t *h = c->head[type];
+    c->head[type] = h->cell_next;
+    c->count[type]--;
+    h->cell_next = kinds[type].free_list;
+    kinds[type].free_list = h;
+  }
+}
+
+void cache_end(void *p) {
+  cell_cache *c = static_cast<cell_cache *>(p);
+  pthread_mutex_lock(&registry_lock);
+  for (int type = SQL_HANDLE_ENV; type <= SQL_HANDLE_DESC; type++)
+    drain(c, type, kCacheMost + 1);
+  pthread_mutex_unlock(&registry_lock);
+  c->ended = true;
+}
+
+void make_cache_key() { pthread_key_create(&cache_key, cache_end); }
+
+/* The calling thread's cache, or NULL once its thread has ended. */
+cell_cache *my_cache() {
+  cell_cache *c = &tl_cells;
+  if (c->ended) return nullptr;
+  if (!c->keyed) {
+    pthread_once(&cache_key_once, make_cache_key);
+    if (pthread_setspecific(cache_key, c) != 0) return nullptr;
+    c->keyed = true;
+  }
+  return c;
 }
 
 }  // namespace
@@ -206,9 +261,30 @@ std::atomic<const dm_chunk_table *> _duzavo_chunks{&initial_table};
 dm_handle_t *_duzavo_cell_take(int type) {
   if (type < SQL_HANDLE_ENV || type > SQL_HANDLE_DESC) return nullptr;
   cell_kind &k = kinds[type];
-  if (k.free_list == nullptr && grow_kind(type) != 0) return nullptr;
-  dm_handle_t *h = k.free_list;
-  k.free_list = h->cell_next;
+  cell_cache *c = my_cache();
+  dm_handle_t *h = nullptr;
+  if (c != nullptr && c->head[type] != nullptr) {
+    h = c->head[type];
+    c->head[type] = h->cell_next;
+    c->count[type]--;
+  } else {
+    pthread_mutex_lock(&registry_lock);
+    if (k.free_list == nullptr && grow_kind(type) != 0) {
+      pthread_mutex_unlock(&registry_lock);
+      return nullptr;
+    }
+    h = k.free_list;
+    k.free_list = h->cell_next;
+    /* Some more for this thread's next records. */
+    for (unsigned i = 0; c != nullptr && i < kCacheBatch && k.free_list; i++) {
+      dm_handle_t *more = k.free_list;
+      k.free_list = more->cell_next;
+      more->cell_next = c->head[type];
+      c->head[type] = more;
+      c->count[type]++;
+    }
+    pthread_mutex_unlock(&registry_lock);
+  }
   h->cell_next = nullptr;
   poison_cell(h, size_t{1} << k.shift, false);
   return h;
@@ -217,9 +293,22 @@ dm_handle_t *_duzavo_cell_take(int type) {
 void _duzavo_cell_give(dm_handle_t *h) {
   int type = dm_cell_type(h);
   if (type == 0) return;
-  h->cell_next = kinds[type].free_list;
-  kinds[type].free_list = h;
   poison_cell(h, size_t{1} << kinds[type].shift, true);
+  cell_cache *c = my_cache();
+  if (c == nullptr) {
+    pthread_mutex_lock(&registry_lock);
+    h->cell_next = kinds[type].free_list;
+    kinds[type].free_list = h;
+    pthread_mutex_unlock(&registry_lock);
+    return;
+  }
+  h->cell_next = c->head[type];
+  c->head[type] = h;
+  if (++c->count[type] > kCacheMost) {
+    pthread_mutex_lock(&registry_lock);
+    drain(c, type, kCacheBatch);
+    pthread_mutex_unlock(&registry_lock);
+  }
 }
 
 int _duzavo_handle_register(void *h, int type) {
@@ -232,35 +321,57 @@ int _duzavo_handle_register(void *h, int type) {
 void _duzavo_handle_unregister(void *h) {
   if (h == nullptr || dm_cell_type(h) == 0) return;
   static_cast<dm_handle_t *>(h)->busy.store(DM_BUSY_FREE,
-                                            std::memory_order_release);
+                                            std::memory_order_seq_cst);
+}
+
+void _duzavo_wait_unpinned(dm_handle_t *h, int type, int unlock) {
+  std::atomic<uint32_t> *w = dm_pin_word(h, dm_type_shift(type));
+  for (unsigned round = 0; w->load(std::memory_order_seq_cst) != 0; round++) {
+    if (unlock) DM_UNLOCK();
+    _duzavo_backoff(round);
+    if (unlock) DM_LOCK();
+  }
+}
+
+int _duzavo_claim_after_hold(dm_handle_t *h) {
+  for (unsigned round = 0;; round++) {
+    if (dm_try_claim(h)) return 1;
+    if (h->busy.load(std::memory_order_acquire) != DM_BUSY_HELD &&
+        h->busy.load(std::memory_order_acquire) != DM_BUSY_IDLE)
+      return 0;
+    _duzavo_backoff(round);
+  }
 }
 
 /*
- * The slow road of a claim.  Under the lock the handle's life cannot end
- * (frees run under it), so a handle found live here can take the S1010
- * of a refused call; the running call's own pushes meet it under the
- * handle's diagnostic guard.
+ * The slow road of a claim.  The cell is pinned while it is looked at, so
+ * that a handle found live here can take the S1010 of a refused call even
+ * when its free is running: the record stays until the pin goes, and the
+ * running call's own pushes meet it under the handle's diagnostic guard.
  */
 int _duzavo_claim_slow(dm_handle_t *h, int type) {
+  if (dm_cell_type(h) != type || !dm_pin(h, type)) return -1;
   int got;
-  DM_LOCK();
-  for (;;) {
-    if (_duzavo_handle_type(h) != type) {
-      got = -1;
-      break;
-    }
+  for (unsigned round = 0;; round++) {
     if (dm_try_claim(h)) {
       got = 0;
       break;
     }
-    if (h->busy.load(std::memory_order_acquire) == DM_BUSY_CALL) {
+    int32_t b = h->busy.load(std::memory_order_acquire);
+    if (b == DM_BUSY_FREE) {
+      got = -1;
+      break;
+    }
+    if (b == DM_BUSY_CALL) {
       _duzavo_post_error(h, en_S1010);
       got = 1;
       break;
     }
-    /* Released between the two looks: try again. */
+    /* Held for the driver manager's own work, which ends soon and which
+     * no call is refused for; or released between the two looks. */
+    if (b == DM_BUSY_HELD) _duzavo_backoff(round);
   }
-  DM_UNLOCK();
+  dm_unpin(h, type);
   return got;
 }
 

@@ -145,8 +145,11 @@ void _duzavo_pool_copy_conn(dm_hdbc_t *dst, dm_hdbc_t *src) {
   dst->rc = src->rc;
   take(&dst->dhdbc, &src->dhdbc);
   take(&dst->drvenv, &src->drvenv);
-  take(&dst->hstmt, &src->hstmt);
-  for (dm_hstmt_t *s = dst->hstmt; s != nullptr; s = s->next) s->hdbc = dst;
+  {
+    std::lock_guard<std::mutex> g(dst->list_lock);
+    take(&dst->hstmt, &src->hstmt);
+    for (dm_hstmt_t *s = dst->hstmt; s != nullptr; s = s->next) s->hdbc = dst;
+  }
   dst->state = src->state;
   dst->cp_retry_wait = src->cp_retry_wait;
   for (SQLULEN dm_hdbc_t::*f : kCopied) dst->*f = src->*f;

@@ -524,28 +524,32 @@ static SQLRETURN set_app_desc(dm_hstmt_t *stmt, SQLINTEGER attr,
   dm_hdesc_t *explicit_desc = nullptr;
   SQLHDESC drv_handle = nullptr;
   int refuse = 0;
+  std::mutex &list_lock = stmt->hdbc->list_lock;
 
-  DM_LOCK();
   if (value == nullptr) {
     drv_handle = nullptr;
   } else if (value == imp) {
     drv_handle = imp->dhdesc;
+  } else if ((explicit_desc = dm_pin_check<dm_hdesc_t>(value)) == nullptr) {
+    refuse = en_HY024;
   } else {
-    explicit_desc = dm_check<dm_hdesc_t>(value);
-    if (explicit_desc == nullptr || explicit_desc->closing)
+    /* The explicit descriptor is held until it is stored in the slot
+     * (every free refuses a held descriptor), so a free from another
+     * thread cannot slip in between the check and the store and leave the
+     * slot naming a freed record.  It is the statement's connection's, or
+     * refused, so its holds are under that connection's list_lock. */
+    std::lock_guard<std::mutex> g(list_lock);
+    if (dm_closing(explicit_desc) != DM_CLOSING_NONE)
       refuse = en_HY024;
     else if (explicit_desc->hdbc != stmt->hdbc ||
              explicit_desc->hstmt != nullptr)
       refuse = en_HY017;
     else
       drv_handle = explicit_desc->dhdesc;
+    if (refuse == 0) explicit_desc->holds++;
+    dm_unpin(explicit_desc, SQL_HANDLE_DESC);
+    if (refuse != 0) explicit_desc = nullptr;
   }
-  /* The explicit descriptor is pinned until it is stored in the slot
-   * (every free refuses a descriptor with a call in progress), so a
-   * free from another thread cannot slip in between the check and the
-   * store and leave the slot pointing at a freed record. */
-  if (refuse == 0 && explicit_desc != nullptr) explicit_desc->unlocked_calls++;
-  DM_UNLOCK();
   if (refuse != 0) {
     PUSHSQLERR(stmt, refuse);
     return SQL_ERROR;
@@ -554,27 +558,21 @@ static SQLRETURN set_app_desc(dm_hstmt_t *stmt, SQLINTEGER attr,
   SQLRETURN rc = drv_set_attr(stmt, attr, drv_handle, len);
   /* Another descriptor brings another layout of bound arrays. */
   if (SQL_SUCCEEDED(rc)) stmt->layout_epoch = 0;
-  DM_LOCK();
+  std::lock_guard<std::mutex> g(list_lock);
   if (SQL_SUCCEEDED(rc)) stmt->desc[slot] = explicit_desc;
-  if (explicit_desc != nullptr) explicit_desc->unlocked_calls--;
-  DM_UNLOCK();
+  if (explicit_desc != nullptr) explicit_desc->holds--;
   return SQL_SUCCEEDED(rc) ? SQL_SUCCESS : SQL_ERROR;
 }
 
 /*
  * The descriptor in use for a descriptor attribute: the application's
- * explicit one while it is alive, else the implicit one.  A slot whose
- * descriptor has been freed since is emptied.  Lock taken here.
+ * explicit one while it is alive, else the implicit one.  A descriptor's
+ * free empties the slots that name it, under the connection's list_lock.
  */
 static dm_hdesc_t *current_desc(dm_hstmt_t *stmt, int slot) {
-  DM_LOCK();
-  dm_hdesc_t *d = dm_check<dm_hdesc_t>(stmt->desc[slot]);
-  if (d == nullptr || d->hdbc != stmt->hdbc) {
-    stmt->desc[slot] = nullptr;
-    d = dm_check<dm_hdesc_t>(stmt->imp_desc[slot]);
-  }
-  DM_UNLOCK();
-  return d;
+  std::lock_guard<std::mutex> g(stmt->hdbc->list_lock);
+  dm_hdesc_t *d = stmt->desc[slot];
+  return d != nullptr ? d : stmt->imp_desc[slot];
 }
 
 /* ------------------------------------------------------------------------

@@ -2,23 +2,34 @@
  * transact.cpp - commit and rollback: SQLTransact (ODBC 2) and SQLEndTran
  * (ODBC 3), for one connection or for every connection of an environment.
  *
- * Both entries hold duzavo_global_lock from entry to exit, the driver call
- * included, and test no busy flag: the body checks its handles and clears
- * the records of the one it works on.  After the driver committed or
- * rolled back, the states of the connection's statements are brought in
- * line with what the driver said, when connecting, its cursors do at the
- * end of a transaction (SQL_CURSOR_COMMIT_BEHAVIOR and
+ * Neither entry holds duzavo_global_lock across a driver's commit, and
+ * neither tests a busy flag: the body checks its handles and clears the
+ * records of the one it works on.  After the driver committed or rolled
+ * back, the states of the connection's statements are brought in line
+ * with what the driver said, when connecting, its cursors do at the end of
+ * a transaction (SQL_CURSOR_COMMIT_BEHAVIOR and
  * SQL_CURSOR_ROLLBACK_BEHAVIOR, read by _duzavo_dbcdelayset).
  *
- * The statements' own calls run without the process-wide lock, guarded
- * only by each statement's busy flag.  A transaction claims every
- * statement of the connection before it looks at them and keeps them
- * until their states are fixed up; one that finds a statement inside a
- * call is refused with S1010, so that the fix-up never changes the state
- * under a running statement body.  The connection itself is not claimed
- * (no busy flag is tested): what a transaction and a call inside the
- * connection may both touch is its records (under their guard) and its
- * last return code (a relaxed atomic).
+ * What keeps a transaction safe without the lock:
+ *  - The connection is pinned for the call (its free waits for the pin
+ *    before the driver goes), not claimed: SQLGetInfo and the other calls
+ *    inside the connection go on beside it.  What both may touch is the
+ *    connection's records (under their guard) and its last return code (a
+ *    relaxed atomic).  The fields read here (the driver, its handle, the
+ *    cursor behaviours) change only in calls that mark the connection
+ *    closing first (connect, disconnect, free); a transaction that finds
+ *    the mark leaves the driver alone.
+ *  - The statements' own calls are guarded only by each statement's busy
+ *    flag.  A transaction claims every statement of the connection, under
+ *    the connection's list_lock, before it looks at them and keeps them
+ *    until their states are fixed up; one that finds a statement inside a
+ *    call is refused with S1010, so that the fix-up never changes the
+ *    state under a running statement body.
+ *  - The environment form walks the environment's connection list under
+ *    the process-wide lock, which guards that list, one connection at a
+ *    time: it pins the connection there and lets the lock go for the
+ *    driver's commit.  A pinned connection stays on the list (its free
+ *    waits for the pin before it unlinks it), so the walk goes on from it.
  */
 #include "entry.h"
 #include "hdbc.h"
@@ -80,32 +91,55 @@ static bool stmt_blocks_transaction(const dm_hstmt_t *stmt) {
   return stmt->state >= STMT_NEED_DATA || stmt->asyn_on != 0;
 }
 
-/* Claims every statement of the connection, all or none: false, with none
- * claimed, while another thread is inside one.  A call that meets one of
- * these claims waits for the lock, which the transaction holds, and goes
- * on after it.  (A SQLCancel in progress does not keep the transaction
- * out: it changes a state only when it can claim the statement.) */
-static bool claim_statements(dm_hdbc_t *hdbc) {
-  for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) {
-    if (dm_try_claim(s)) continue;
-    for (dm_hstmt_t *t = hdbc->hstmt; t != s; t = t->next) dm_release(t);
-    return false;
+/*
+ * Holds every statement of the connection, all or none: the first of
+ * them, or NULL with none held (*refused set) while a call is inside one.
+ * A hold of another thread's (a transaction of its own, a cancel changing
+ * a state) is waited for, with the list let go.  Statements made meanwhile
+ * go in front of the first; those from it on are held and so stay on the
+ * list, whose links behind them then change no more.  A call that meets
+ * these holds waits for the transaction to end.  (A SQLCancel in progress
+ * does not keep the transaction out: it changes a state only when it can
+ * hold the statement.)
+ */
+static dm_hstmt_t *claim_statements(dm_hdbc_t *hdbc, bool *refused) {
+  *refused = false;
+  for (unsigned round = 0;; round++) {
+    {
+      std::lock_guard<std::mutex> g(hdbc->list_lock);
+      dm_hstmt_t *first = hdbc->hstmt, *s = first;
+      while (s != nullptr && dm_try_hold(s)) s = s->next;
+      if (s == nullptr) return first;
+      for (dm_hstmt_t *t = first; t != s; t = t->next) dm_release(t);
+      if (s->busy.load(std::memory_order_acquire) == DM_BUSY_CALL) {
+        *refused = true;
+        return nullptr;
+      }
+    }
+    _duzavo_backoff(round);
   }
-  return true;
 }
 
-static void release_statements(dm_hdbc_t *hdbc) {
-  for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) dm_release(s);
+static void release_statements(dm_hstmt_t *first) {
+  for (dm_hstmt_t *s = first; s != nullptr;) {
+    dm_hstmt_t *next = s->next;
+    dm_release(s);
+    s = next;
+  }
 }
 
 static SQLRETURN end_transaction(dm_hdbc_t *hdbc, SQLUSMALLINT type);
 
 /*
- * One connection.  Lock held.  After a good commit or rollback every
- * statement's state follows the connection's cursor behaviour.
+ * One connection, pinned by the caller.  After a good commit or rollback
+ * every statement's state follows the connection's cursor behaviour.
  */
 SQLRETURN _duzavo_transact(dm_hdbc_t *hdbc, SQLUSMALLINT type) {
-  switch (hdbc->state) {
+  int32_t closing = dm_closing(hdbc);
+  /* A connection being freed is not connected. */
+  int32_t state = closing == DM_CLOSING_FREE ? (int32_t)DBC_ALLOCATED
+                                             : (int32_t)hdbc->state;
+  switch (state) {
     case DBC_ALLOCATED:
     case DBC_NEED_DATA:
       PUSHSQLERR(hdbc, en_08003);
@@ -116,25 +150,33 @@ SQLRETURN _duzavo_transact(dm_hdbc_t *hdbc, SQLUSMALLINT type) {
     default:
       break;
   }
-  /* The statements are held from the check to the fix-up of their
-   * states, so that none starts a call in between. */
-  if (!claim_statements(hdbc)) {
+  /* A disconnect (or another call that changes the driver) is in
+   * progress: the connection is in use. */
+  if (closing != DM_CLOSING_NONE) {
     PUSHSQLERR(hdbc, en_S1010);
     return SQL_ERROR;
   }
-  for (const dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next) {
+  /* The statements are held from the check to the fix-up of their
+   * states, so that none starts a call in between. */
+  bool refused;
+  dm_hstmt_t *first = claim_statements(hdbc, &refused);
+  if (refused) {
+    PUSHSQLERR(hdbc, en_S1010);
+    return SQL_ERROR;
+  }
+  for (const dm_hstmt_t *s = first; s != nullptr; s = s->next) {
     if (stmt_blocks_transaction(s)) {
-      release_statements(hdbc);
+      release_statements(first);
       PUSHSQLERR(hdbc, en_S1010);
       return SQL_ERROR;
     }
   }
   SQLRETURN rc = end_transaction(hdbc, type);
   if (SQL_SUCCEEDED(rc)) {
-    for (dm_hstmt_t *s = hdbc->hstmt; s != nullptr; s = s->next)
+    for (dm_hstmt_t *s = first; s != nullptr; s = s->next)
       fix_statement(s, hdbc->cb_commit, hdbc->cb_rollback);
   }
-  release_statements(hdbc);
+  release_statements(first);
   return rc;
 }
 
@@ -164,6 +206,43 @@ static SQLRETURN end_transaction(dm_hdbc_t *hdbc, SQLUSMALLINT type) {
 }
 
 /*
+ * Every connection of an environment, newest first, each pinned while its
+ * driver commits; the lock is taken only to check and clear the
+ * environment and to step along its list.
+ */
+static SQLRETURN transact_env(SQLHENV henv, SQLUSMALLINT type) {
+  DM_LOCK();
+  dm_henv_t *env = dm_check<dm_henv_t>(henv);
+  if (env == nullptr) {
+    DM_UNLOCK();
+    return SQL_INVALID_HANDLE;
+  }
+  _duzavo_clear_diag(env);
+  if (type != SQL_COMMIT && type != SQL_ROLLBACK) {
+    PUSHSQLERR(env, en_S1012);
+    DM_UNLOCK();
+    return SQL_ERROR;
+  }
+  /* A listed connection is live, so its pin holds. */
+  dm_hdbc_t *c = env->hdbc;
+  if (c != nullptr) dm_pin(c, SQL_HANDLE_DBC);
+  DM_UNLOCK();
+
+  int combined = SQL_SUCCESS;
+  while (c != nullptr) {
+    combined |= _duzavo_transact(c, type);
+    DM_LOCK();
+    dm_hdbc_t *next = c->next;
+    if (next != nullptr) dm_pin(next, SQL_HANDLE_DBC);
+    DM_UNLOCK();
+    dm_unpin(c, SQL_HANDLE_DBC);
+    c = next;
+  }
+  SQLRETURN rc = (SQLRETURN)combined;
+  return SQL_SUCCEEDED(rc) ? rc : SQL_ERROR;
+}
+
+/*
  * The common body.  A valid connection is worked on alone (the
  * environment argument is not looked at); otherwise a valid environment
  * works on each of its connections, newest first, every one of them
@@ -174,23 +253,23 @@ static SQLRETURN end_transaction(dm_hdbc_t *hdbc, SQLUSMALLINT type) {
  */
 SQLRETURN SQLTransact_Internal(SQLHENV henv, SQLHDBC hdbc,
                                SQLUSMALLINT type) {
-  dm_hdbc_t *dbc = dm_check<dm_hdbc_t>(hdbc);
-  dm_henv_t *env = dbc == nullptr ? dm_check<dm_henv_t>(henv) : nullptr;
-  dm_handle_t *h = dbc != nullptr ? static_cast<dm_handle_t *>(dbc) : env;
-  if (h == nullptr) return SQL_INVALID_HANDLE;
-  _duzavo_clear_diag(h);
-
+  /* A connection being freed is still the one named (it answers as one
+   * not connected). */
+  dm_hdbc_t *dbc = nullptr;
+  if (dm_cell_type(hdbc) == SQL_HANDLE_DBC &&
+      dm_pin(static_cast<dm_hdbc_t *>(hdbc), SQL_HANDLE_DBC))
+    dbc = static_cast<dm_hdbc_t *>(hdbc);
+  if (dbc == nullptr) return transact_env(henv, type);
+  _duzavo_clear_diag(dbc);
+  SQLRETURN rc;
   if (type != SQL_COMMIT && type != SQL_ROLLBACK) {
-    PUSHSQLERR(h, en_S1012);
-    return SQL_ERROR;
+    PUSHSQLERR(dbc, en_S1012);
+    rc = SQL_ERROR;
+  } else {
+    rc = _duzavo_transact(dbc, type);
   }
-  if (dbc != nullptr) return _duzavo_transact(dbc, type);
-
-  int combined = SQL_SUCCESS;
-  for (dm_hdbc_t *c = env->hdbc; c != nullptr; c = c->next)
-    combined |= _duzavo_transact(c, type);
-  SQLRETURN rc = (SQLRETURN)combined;
-  return SQL_SUCCEEDED(rc) ? rc : SQL_ERROR;
+  dm_unpin(dbc, SQL_HANDLE_DBC);
+  return rc;
 }
 
 SQLRETURN SQLEndTran_Internal(SQLSMALLINT handle_type, SQLHANDLE handle,
@@ -205,9 +284,9 @@ SQLRETURN SQLEndTran_Internal(SQLSMALLINT handle_type, SQLHANDLE handle,
   }
 }
 
-DM_ENTRY(SQLTransact, void, DM_HELD, SQLTransact_Internal,
+DM_ENTRY(SQLTransact, void, DM_RELEASED, SQLTransact_Internal,
          (SQLHENV henv, SQLHDBC hdbc, SQLUSMALLINT type), (henv, hdbc, type))
 
-DM_ENTRY(SQLEndTran, void, DM_HELD, SQLEndTran_Internal,
+DM_ENTRY(SQLEndTran, void, DM_RELEASED, SQLEndTran_Internal,
          (SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLINT type),
          (handle_type, handle, type))

@@ -15,32 +15,51 @@
  *    _duzavo_handle_register before handing it out (implicit descriptors
  *    too, since an application reaches them through SQLGetStmtAttr); a
  *    destructor calls _duzavo_handle_unregister, sets the tag to 0 and
- *    gives the cell back with dm_handle_delete.  A handle is valid exactly
- *    while it is registered, and a check never reads memory that is not
- *    one of our cells.
+ *    gives the cell back with dm_handle_delete, which first waits until no
+ *    thread has the cell pinned.  A handle is valid exactly while it is
+ *    registered, and a check never reads memory that is not one of our
+ *    cells.
  *  - A call is inside a connection, statement or descriptor only while it
  *    holds the handle's busy word (dm_try_claim ... dm_release).  The
  *    claim is what makes the handle's own fields the call's: everything a
  *    record holds that no other thread reads is written only by the
  *    thread that holds its claim.  The few fields another thread may read
- *    meanwhile (the last return code, a statement's state and marker) are
- *    relaxed atomics; the records under the handle's diagnostic guard.
- *  - duzavo_global_lock guards the registry's cells and chunk table, every
- *    list of records (an environment's connections, per-driver
- *    environments and pool, a connection's statements and descriptors,
- *    a statement's descriptor slots), the process-wide counters, the trace
- *    and the pins (unlocked_calls).  The common road of a call takes it
- *    only while tracing is on (entry.h).  It is not recursive: code holding
- *    it never calls a public entry.
+ *    meanwhile (the last return code, a connection's and a statement's
+ *    state, a statement's marker) are relaxed atomics; the records are
+ *    under the handle's diagnostic guard.
+ *  - A thread that works on a handle without claiming it (a transaction
+ *    on a connection, a diagnostic call, SQLCancel, the S1010 of a refused
+ *    call) pins the handle's cell first (dm_pin): a pinned record is not
+ *    destroyed, and the driver handle behind it is not released, until the
+ *    pin is dropped.  Whoever ends a driver handle or a record marks the
+ *    handle closing and waits for the pins to go (dm_close_wait); a pinner
+ *    that finds the handle closing leaves its driver alone.
+ *  - A connection's lists (its statements and explicit descriptors) and
+ *    its statements' descriptor slots are guarded by the connection's own
+ *    list_lock, and so are the holds of its statements and descriptors.
+ *    A record on such a list is alive: it is unlinked, under the lock,
+ *    before it is destroyed.
+ *  - duzavo_global_lock guards what is process-wide: the environments and
+ *    their lists (connections, per-driver environments, pool), the
+ *    process-wide counters and settings, the driver libraries and the
+ *    trace.  Connections are made and freed, connected and disconnected
+ *    under it.  The common road of a call takes it only while tracing is
+ *    on (entry.h), and statement and descriptor allocation and freeing,
+ *    transactions on a connection and the diagnostic calls on connections,
+ *    statements and descriptors never take it.  It is not recursive: code
+ *    holding it never calls a public entry.
+ *  - Lock order: duzavo_global_lock, then a connection's list_lock, then a
+ *    handle's diag_lock, then its herr_lock or a per-driver mutex.  Pins
+ *    are taken anywhere and never wait; a thread that waits for pins to go
+ *    holds no list_lock, diag_lock or herr_lock.
  *  - A record is never freed or unlinked, and no list of it changed, while
  *    another thread is inside a call on it: a free claims the handle (and
- *    what goes with it) first, under the lock, and keeps the claim until
- *    the record is gone; a handle another call holds is refused.
+ *    what goes with it) first and keeps the claim until the record is
+ *    gone; a handle another call holds is refused.
  *  - A handle's diagnostic list is changed and read only through the
  *    helpers below (_duzavo_post_error, _duzavo_clear_diag, ...), which
  *    take the handle's own diagnostic guard: a refused call pushes S1010
- *    under duzavo_global_lock while the running call's body may push
- *    without it.
+ *    while the running call's body may push at the same moment.
  *
  * Layout of each record: the fields the standard's handle needs, then a
  * block marked "Later work adds fields here" where the module that owns
@@ -242,16 +261,30 @@ struct dm_relaxed {
  *   DM_BUSY_FREE  the cell holds no handle (never handed out, or freed);
  *   DM_BUSY_IDLE  a live handle that no call is inside;
  *   DM_BUSY_CALL  claimed: a call is between its checks and its exit, or
- *                 the driver manager itself holds the handle (a free, a
- *                 disconnect, a transaction fixing statement states).
+ *                 the driver manager holds the handle to end it (a free,
+ *                 a disconnect); another call is refused with S1010;
+ *   DM_BUSY_HELD  held by the driver manager for work of its own on the
+ *                 handle that no call of the application is part of (a
+ *                 transaction fixing statement states, a cancel's state
+ *                 change, a clearing): another call waits for it to end.
  *
- * A handle is claimed only by a compare-and-exchange from DM_BUSY_IDLE,
- * and released by a store of DM_BUSY_IDLE (release order) by the one
- * thread that claimed it, so exactly one thread is ever inside a handle
- * and sees everything the previous one wrote.  Environments have no busy
- * flag; their word only tells live from free.
+ * A handle is claimed or held only by a compare-and-exchange from
+ * DM_BUSY_IDLE, and released by a store of DM_BUSY_IDLE (release order)
+ * by the one thread that claimed it, so exactly one thread is ever inside
+ * a handle and sees everything the previous one wrote.  A holder never
+ * takes the process-wide lock or a list_lock while it holds, so that a
+ * thread waiting for it may hold those.  Environments have no busy flag;
+ * their word only tells live from free.
  */
-enum : int32_t { DM_BUSY_FREE = -1, DM_BUSY_IDLE = 0, DM_BUSY_CALL = 1 };
+enum : int32_t {
+  DM_BUSY_FREE = -1,
+  DM_BUSY_IDLE = 0,
+  DM_BUSY_CALL = 1,
+  DM_BUSY_HELD = 2
+};
+
+/* dm_handle_t::closing: what is ending while pinners may look. */
+enum : int32_t { DM_CLOSING_NONE = 0, DM_CLOSING_DRIVER = 1, DM_CLOSING_FREE = 2 };
 
 /*
  * The busy word itself.  Its constructor stores DM_BUSY_FREE with an
@@ -290,23 +323,33 @@ struct dm_handle_t {
    * diagnostic functions read it.  Relaxed atomic. */
   dm_relaxed<SQLRETURN> rc{0};
   /* Diagnostic cursor: driver records already handed out by SQLError
-   * (which runs under the process-wide lock); cleared by every entry. */
+   * (changed under diag_lock); cleared by every entry. */
   dm_relaxed<SQLSMALLINT> err_rec{0};
-  /* Calls in progress on this handle that run their body without the
-   * process-wide lock and without the busy flag (SQLCancel), and pins
-   * held while a handle is being stored elsewhere.  Guarded by
-   * duzavo_global_lock. */
-  int32_t unlocked_calls = 0;
+  /* What is ending while pinners may look: 0, DM_CLOSING_DRIVER (the
+   * driver's handle behind this one, or the driver itself, is being
+   * released or changed; the record stays) or DM_CLOSING_FREE (the record
+   * goes).  Stored by the thread that holds the handle's claim, before it
+   * waits for the pins (dm_close_wait); a pinner reads it after its pin,
+   * so that one of the two always sees the other. */
+  std::atomic<int32_t> closing{0};
+  /* Calls in progress that use this descriptor or statement without its
+   * busy flag and that a free refuses (S1010) rather than waits for: a
+   * SQLCopyDesc into it, a statement attribute being set to it.  Changed
+   * and read under the connection's list_lock. */
+  int32_t holds = 0;
   /* Driver record cached by the diagnostic functions, which create, read
-   * and free it under duzavo_global_lock; an entry that clears the
-   * handle's records without that lock takes it to free this. */
+   * and free it under diag_lock, as does an entry that clears the
+   * handle's records. */
   std::atomic<dm_drvrec_t *> drvrec{nullptr};
   /* The busy word: DM_BUSY_FREE, _IDLE or _CALL (above). */
   dm_busy_word busy;
-  /* Next free cell of the same type (registry, under the lock). */
+  /* Next free cell of the same type (registry). */
   dm_handle_t *cell_next = nullptr;
   /* The diagnostic guard: held around every change and read of herr. */
   std::mutex herr_lock;
+  /* Serialises the diagnostic calls on this handle (their cursor and the
+   * cached driver record) and the clearing of the cached record. */
+  std::mutex diag_lock;
 
   dm_handle_t() = default;
   dm_handle_t(const dm_handle_t &) = delete;
@@ -379,8 +422,13 @@ struct dm_hdbc_t : dm_handle_t {
   SQLHDBC dhdbc = nullptr;
   /* NULL while no driver was ever loaded for this connection. */
   dm_drvenv_t *drvenv = nullptr;
-  dm_hstmt_t *hstmt = nullptr;  /* statements, newest first */
-  dm_hdesc_t *hdesc = nullptr;  /* explicit descriptors, newest first */
+  /* Statements and explicit descriptors, newest first; with the
+   * statements' descriptor slots and their holds, changed and walked
+   * only under list_lock (a statement's free, a transaction and a
+   * disconnect touch them beside each other). */
+  dm_hstmt_t *hstmt = nullptr;
+  dm_hdesc_t *hdesc = nullptr;
+  std::mutex list_lock;
   /* Read by the statement allocation and the diagnostic functions
    * beside a call on the connection: relaxed atomic. */
   dm_relaxed<int32_t> state{DBC_ALLOCATED};
@@ -561,10 +609,6 @@ struct dm_hstmt_t : dm_handle_t {
   std::string gd_pending;
   size_t gd_pos = 0;
   size_t gd_chars_left = 0;
-  /* Set under the process-wide lock while the statement's free waits for
-   * SQLCancel calls to leave; a cancel that finds it set does not reach
-   * the driver. */
-  int32_t closing = 0;
 };
 
 /* Descriptor (SQLHDESC), implicit (owned by a statement) or explicit. */
@@ -577,10 +621,6 @@ struct dm_hdesc_t : dm_handle_t {
   dm_hstmt_t *hstmt = nullptr;  /* owner of an implicit descriptor */
 
   /* Later work adds fields here. */
-  /* Set under the process-wide lock while SQLFreeHandle has the driver
-   * release the descriptor without that lock: SQLCopyDesc and the
-   * statement attributes no longer take it. */
-  int32_t closing = 0;
 };
 
 /* ------------------------------------------------------------------------
@@ -599,8 +639,26 @@ struct dm_hdesc_t : dm_handle_t {
  * a live handle is there.  A pointer to memory that is not one of our
  * cells (NULL, foreign, forged, inside a record) is never read.
  *
- * Cells are taken, registered, unregistered and given back under
- * duzavo_global_lock.
+ * Pins.  A chunk begins with one 32-bit pin word for each of its cells
+ * (the room they take is never handed out as cells).  The pin words lie
+ * outside the records, so that making a record again in its cell leaves
+ * them alone.  A thread that uses a handle without claiming it pins it:
+ *
+ *   pinner:   pins += 1; busy == FREE ? (pins -= 1: no handle) : live
+ *   retirer:  busy = FREE;  wait until pins == 0;  destroy the record
+ *
+ * All four steps are sequentially consistent, so either the pinner sees
+ * the free busy word or the retirer sees the pin and waits for it: a
+ * pinned record is never destroyed.  The same holds for the closing word
+ * of the head (dm_close_wait), which the pinner reads after its pin.  A
+ * stale handle may pin a cell that has since been given to another
+ * handle of its type; it then works on that handle, as any stale handle
+ * whose cell was reused does.
+ *
+ * Cells are taken, registered, unregistered and given back without
+ * duzavo_global_lock: each thread keeps a few free cells of each type of
+ * its own, and the shared free lists and the chunk table are changed
+ * under the registry's own lock (misc.cpp).
  * --------------------------------------------------------------------- */
 
 /* One slot of the chunk table: the chunk number (address >> 16, 0 for an
@@ -618,6 +676,31 @@ struct dm_chunk_table {
 };
 
 constexpr unsigned kDmChunkShift = 16;
+constexpr uintptr_t kDmChunkBytes = uintptr_t{1} << kDmChunkShift;
+
+/* The log2 of the cell size of a record type: 64 bytes at least, so that
+ * no two cells share a cache line. */
+template <class H>
+constexpr unsigned dm_cell_shift() {
+  unsigned shift = 6;
+  while ((size_t{1} << shift) < sizeof(H)) shift++;
+  return shift;
+}
+
+/* The cell shift of a handle type (1 to 4). */
+constexpr unsigned dm_type_shift(int type) {
+  return type == SQL_HANDLE_ENV    ? dm_cell_shift<dm_henv_t>()
+         : type == SQL_HANDLE_DBC  ? dm_cell_shift<dm_hdbc_t>()
+         : type == SQL_HANDLE_STMT ? dm_cell_shift<dm_hstmt_t>()
+                                   : dm_cell_shift<dm_hdesc_t>();
+}
+
+/* The offset of a chunk's first cell: its pin words come before. */
+constexpr uintptr_t dm_first_cell(unsigned shift) {
+  uintptr_t cell = uintptr_t{1} << shift;
+  uintptr_t pins = (kDmChunkBytes >> shift) * sizeof(uint32_t);
+  return (pins + cell - 1) & ~(cell - 1);
+}
 
 extern "C" {
 /* The table in use; never NULL. */
@@ -629,10 +712,12 @@ int _duzavo_handle_register(void *h, int type);
 /* h is no live handle any more; nothing happens when it is not a cell. */
 void _duzavo_handle_unregister(void *h);
 /* A cell of the type (1 to 4), its record in its initial state and not
- * yet registered; NULL without memory.  Lock held. */
+ * yet registered; NULL without memory.  Any thread, no lock. */
 dm_handle_t *_duzavo_cell_take(int type);
-/* Gives a cell back (after its record was reset); lock held. */
+/* Gives a cell back (after its record was reset); any thread, no lock. */
 void _duzavo_cell_give(dm_handle_t *h);
+/* The slow road of dm_wait_unpinned (misc.cpp). */
+void _duzavo_wait_unpinned(dm_handle_t *h, int type, int unlock);
 }
 
 inline uintptr_t dm_chunk_hash(uintptr_t chunk) {
@@ -650,15 +735,21 @@ inline int dm_cell_type(const void *p) {
     uintptr_t c = t->slots[i].chunk.load(std::memory_order_acquire);
     if (c == chunk) {
       uint32_t info = t->slots[i].info.load(std::memory_order_relaxed);
-      uintptr_t cell_mask = (uintptr_t{1} << (info >> 8)) - 1;
-      return (a & cell_mask) == 0 ? (int)(info & 0xff) : 0;
+      unsigned shift = info >> 8;
+      uintptr_t cell_mask = (uintptr_t{1} << shift) - 1;
+      uintptr_t offset = a & (kDmChunkBytes - 1);
+      return (a & cell_mask) == 0 && offset >= dm_first_cell(shift)
+                 ? (int)(info & 0xff)
+                 : 0;
     }
     if (c == 0) return 0;
   }
 }
 
-/* The type of the live handle p, or 0 when p is not one.  The answer is
- * lasting only under the lock (frees run under it). */
+/* The type of the live handle p, or 0 when p is not one.  The answer
+ * lasts while the caller has the handle claimed or pinned (or, for an
+ * environment or a connection, holds the process-wide lock, under which
+ * those are freed). */
 inline int _duzavo_handle_type(const void *p) {
   int type = dm_cell_type(p);
   if (type == 0) return 0;
@@ -666,17 +757,79 @@ inline int _duzavo_handle_type(const void *p) {
   return h->busy.load(std::memory_order_acquire) != DM_BUSY_FREE ? type : 0;
 }
 
-/* A new record of type H in a cell (lock held), or NULL without memory;
- * a constructor fills it and registers it before handing it out. */
+/* The pin word of the cell h, of the given cell shift. */
+inline std::atomic<uint32_t> *dm_pin_word(const void *h, unsigned shift) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(h);
+  uintptr_t base = a & ~(kDmChunkBytes - 1);
+  return reinterpret_cast<std::atomic<uint32_t> *>(base) + ((a - base) >> shift);
+}
+
+/* Pins h, a cell of the type (dm_cell_type said so): true when a live
+ * handle is in it, which then stays, and keeps its driver handle unless
+ * it is closing, until dm_unpin; false (nothing pinned) when the cell is
+ * free. */
+inline bool dm_pin(dm_handle_t *h, int type) {
+  std::atomic<uint32_t> *w = dm_pin_word(h, dm_type_shift(type));
+  w->fetch_add(1, std::memory_order_seq_cst);
+  if (h->busy.load(std::memory_order_seq_cst) != DM_BUSY_FREE) return true;
+  w->fetch_sub(1, std::memory_order_release);
+  return false;
+}
+
+inline void dm_unpin(dm_handle_t *h, int type) {
+  dm_pin_word(h, dm_type_shift(type))->fetch_sub(1, std::memory_order_release);
+}
+
+/* The number of pins on h (tests and assertions). */
+inline uint32_t dm_pins(const dm_handle_t *h, int type) {
+  return dm_pin_word(h, dm_type_shift(type))->load(std::memory_order_seq_cst);
+}
+
+/*
+ * Waits until no thread has h pinned.  The caller has stored first what
+ * makes new pinners leave (a free busy word, or the closing word).  It
+ * holds no list_lock, diag_lock or herr_lock.  unlock says that it holds
+ * duzavo_global_lock and that it may be let go around each wait: a
+ * connection's pinner (a transaction over an environment) may take that
+ * lock before it unpins.
+ */
+inline void dm_wait_unpinned(dm_handle_t *h, int type, bool unlock) {
+  if (dm_pin_word(h, dm_type_shift(type))->load(std::memory_order_seq_cst) != 0)
+    _duzavo_wait_unpinned(h, type, unlock ? 1 : 0);
+}
+
+/* Marks h closing (DM_CLOSING_DRIVER or _FREE) and waits for its pins to
+ * go; the caller holds h's claim.  A pinner that comes later sees the
+ * mark. */
+inline void dm_close_wait(dm_handle_t *h, int type, int32_t how, bool unlock) {
+  h->closing.store(how, std::memory_order_seq_cst);
+  dm_wait_unpinned(h, type, unlock);
+}
+
+/* Ends the closing of h that did not end it (a refused free, a call that
+ * changed its connection's driver). */
+inline void dm_unclose(dm_handle_t *h) {
+  h->closing.store(DM_CLOSING_NONE, std::memory_order_release);
+}
+
+/* What h is closing for, read by a pinner after its pin. */
+inline int32_t dm_closing(const dm_handle_t *h) {
+  return h->closing.load(std::memory_order_seq_cst);
+}
+
+/* A new record of type H in a cell, or NULL without memory; a
+ * constructor fills it and registers it before handing it out. */
 template <class H>
 inline H *dm_handle_new() {
   return static_cast<H *>(_duzavo_cell_take(H::kTag));
 }
 
-/* Gives a record back (lock held): in a cell the record is destroyed and
- * made again in its initial state (free), so that nothing it held stays,
- * and the cell goes back to its free list; a record made with new (a pool
- * entry) is deleted. */
+/* Gives a record back: in a cell the busy word goes free, the pins are
+ * waited for, the record is destroyed and made again in its initial state
+ * (free), so that nothing it held stays, and the cell goes back to a free
+ * list; a record made with new (a pool entry) is deleted.  A connection
+ * is given back under the process-wide lock (let go while its pins are
+ * waited for); the other types with or without it. */
 template <class H>
 inline void dm_handle_delete(H *h) {
   if (h == nullptr) return;
@@ -684,7 +837,8 @@ inline void dm_handle_delete(H *h) {
     delete h;
     return;
   }
-  h->busy.store(DM_BUSY_FREE, std::memory_order_release);
+  h->busy.store(DM_BUSY_FREE, std::memory_order_seq_cst);
+  dm_wait_unpinned(h, H::kTag, H::kTag == SQL_HANDLE_DBC);
   h->~H();
   new (h) H;
   _duzavo_cell_give(h);
@@ -692,7 +846,8 @@ inline void dm_handle_delete(H *h) {
 
 /*
  * dm_check<H>(p): p as a live record of type H, or NULL.  A statement or
- * descriptor must also have its connection.  Caller holds the lock.
+ * descriptor must also have its connection.  The answer lasts as
+ * _duzavo_handle_type's does.
  */
 template <class H>
 inline H *dm_check(const void *p) {
@@ -708,6 +863,25 @@ inline H *dm_check(const void *p) {
  * diagnostic functions take handles); NULL when p is not one. */
 dm_handle_t *dm_check_any(int type, const void *p);
 
+/*
+ * p pinned as a live record of type H, or NULL (nothing pinned): a cell
+ * of H's type holding a live handle (a statement or descriptor with its
+ * connection) that is not being freed.  The caller unpins it with
+ * dm_unpin(h, H::kTag).
+ */
+template <class H>
+inline H *dm_pin_check(const void *p) {
+  if (dm_cell_type(p) != H::kTag) return nullptr;
+  H *h = static_cast<H *>(const_cast<void *>(p));
+  if (!dm_pin(h, H::kTag)) return nullptr;
+  bool ok = dm_closing(h) != DM_CLOSING_FREE;
+  if constexpr (H::kTag == SQL_HANDLE_STMT || H::kTag == SQL_HANDLE_DESC)
+    ok = ok && h->hdbc != nullptr;
+  if (ok) return h;
+  dm_unpin(h, H::kTag);
+  return nullptr;
+}
+
 /* ------------------------------------------------------------------------
  * Claiming a handle.
  * --------------------------------------------------------------------- */
@@ -722,15 +896,36 @@ inline bool dm_try_claim(dm_handle_t *h) {
                                          std::memory_order_relaxed);
 }
 
+/* Holds h (DM_BUSY_HELD) for work of the driver manager's own; false
+ * when it is claimed, held or free. */
+inline bool dm_try_hold(dm_handle_t *h) {
+  int32_t idle = DM_BUSY_IDLE;
+  return h->busy.compare_exchange_strong(idle, DM_BUSY_HELD,
+                                         std::memory_order_acquire,
+                                         std::memory_order_relaxed);
+}
+
 extern "C" {
+/* The claim of a handle whose first try met a hold: waits for the hold
+ * to end (with whatever locks the caller holds: a holder takes none) and
+ * claims it; false when a call is inside it or it is free (misc.cpp). */
+int _duzavo_claim_after_hold(dm_handle_t *h);
 /* The claim of a handle whose busy word was not idle at the first try,
- * made under the lock (misc.cpp): -1 when the handle is no longer a live
- * one of the type (SQL_INVALID_HANDLE), 0 when it has been claimed after
- * all, 1 when a call is inside it (S1010 pushed on top of its records). */
+ * made with the cell pinned (misc.cpp): -1 when the handle is no longer a
+ * live one of the type (SQL_INVALID_HANDLE), 0 when it has been claimed
+ * after all, 1 when a call is inside it (S1010 pushed on top of its
+ * records). */
 int _duzavo_claim_slow(dm_handle_t *h, int type);
 }
 
-/* Releases a claim made by this thread. */
+/* Claims h, waiting out a hold of the driver manager's own; false when a
+ * call is inside it or it is free.  The caller keeps h alive (it holds
+ * the process-wide lock for a connection, or has h pinned or listed). */
+inline bool dm_claim(dm_handle_t *h) {
+  return dm_try_claim(h) || _duzavo_claim_after_hold(h) != 0;
+}
+
+/* Releases a claim or hold made by this thread. */
 inline void dm_release(dm_handle_t *h) {
   h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
 }
@@ -743,9 +938,8 @@ extern "C" {
 void _duzavo_post_error(dm_handle_t *h, int code);
 /* The same with an own message text, which the record copies. */
 void _duzavo_post_error_msg(dm_handle_t *h, int code, const char *msg);
-/* Frees the handle's records and its cached driver record; locked says
- * whether the caller holds the process-wide lock. */
-void _duzavo_clear_diag_slow(dm_handle_t *h, int locked);
+/* Frees the handle's records and its cached driver record. */
+void _duzavo_clear_diag_slow(dm_handle_t *h);
 /* Number of the driver manager's records on the handle. */
 int _duzavo_diag_count(dm_handle_t *h);
 }
@@ -756,22 +950,15 @@ int _duzavo_diag_count(dm_handle_t *h);
 /*
  * Clears the handle's diagnostics, last return code and diagnostic cursor
  * (the clearing step of an entry, and every destructor).  Without records
- * it costs two loads and two stores and touches no lock.  Caller holds the
- * process-wide lock, or has claimed the handle (the cached driver record,
- * which the diagnostic functions use under the lock, is then freed under
- * the lock taken for it).
+ * it costs two loads and two stores and touches no lock.  Any thread that
+ * may clear the handle calls it (one that holds its claim, or a
+ * transaction): the records are freed under the handle's diagnostic
+ * guard, the cached driver record under its diag_lock.
  */
 inline void _duzavo_clear_diag(dm_handle_t *h) {
   if (h->herr.load(std::memory_order_acquire) != nullptr ||
-      h->drvrec.load(std::memory_order_relaxed) != nullptr)
-    _duzavo_clear_diag_slow(h, 1);
-  h->rc = SQL_SUCCESS;
-  h->err_rec = 0;
-}
-inline void dm_clear_diag_claimed(dm_handle_t *h) {
-  if (h->herr.load(std::memory_order_acquire) != nullptr ||
-      h->drvrec.load(std::memory_order_relaxed) != nullptr)
-    _duzavo_clear_diag_slow(h, 0);
+      h->drvrec.load(std::memory_order_acquire) != nullptr)
+    _duzavo_clear_diag_slow(h);
   h->rc = SQL_SUCCESS;
   h->err_rec = 0;
 }
