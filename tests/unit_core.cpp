@@ -320,6 +320,22 @@ TEST(Registry, GiveBackThreadWaitsForPins) {
   EXPECT_EQ(0u, dm_pins(stmt, SQL_HANDLE_STMT));
 }
 
+// A refused call pushes its S1010 with the cell pinned, which may come
+// after the free that holds the handle has cleared its records: the record
+// takes them with it when it goes (LeakSanitizer reports the list else).
+TEST(Registry, RecordsPushedDuringAFreeGoWithTheRecord) {
+  dm_hstmt_t *stmt = dm_handle_new<dm_hstmt_t>();
+  ASSERT_EQ(0, _duzavo_handle_register(stmt, SQL_HANDLE_STMT));
+  stmt->type = SQL_HANDLE_STMT;
+  ASSERT_TRUE(dm_try_claim(stmt));  // the free's claim, then its clearing
+  _duzavo_clear_diag(stmt);
+  EXPECT_EQ(1, _duzavo_claim_slow(stmt, SQL_HANDLE_STMT));  // refused
+  EXPECT_EQ(1, _duzavo_diag_count(stmt));
+  _duzavo_handle_unregister(stmt);
+  stmt->type = 0;
+  dm_handle_delete(stmt);
+}
+
 // Cells taken on one thread and given back on another, and by threads
 // that end, from several threads at once: no cell is ever handed out to
 // two records at a time, and every cell is of its type.  (Each thread

@@ -109,6 +109,11 @@ void _duzavo_post_error(dm_handle_t *h, int code) {
   _duzavo_post_error_msg(h, code, nullptr);
 }
 
+dm_handle_t::~dm_handle_t() {
+  _duzavo_freesqlerrlist(herr.exchange(nullptr));
+  if (dm_drvrec_t *rec = drvrec.exchange(nullptr)) _duzavo_free_drvrec(rec);
+}
+
 void _duzavo_clear_diag_slow(dm_handle_t *h) {
   dm_err_t *list;
   {

@@ -202,8 +202,14 @@ int grow_kind(int type) {
  * and given back to the shared lists kCacheBatch at a time, so that a
  * thread that makes and frees handles (a statement for each query) meets
  * no other thread.  The cache is plain thread-local data (no constructor
- * or destructor runs for it); a thread that ends gives its cells back
- * through a key destructor, after which its calls use the shared lists.
+ * or destructor runs for it, so reaching it costs no guard); a thread
+ * that ends gives its cells back through a thread-local guard made at its
+ * first use, after which its calls use the shared lists.  The guard is a
+ * C++ thread-local object rather than a pthread key: the C++ runtime
+ * keeps this library loaded until every thread's destructors have run, so
+ * an application that unloads the driver manager while a thread that
+ * used it lives on does not call into unloaded code when that thread
+ * ends.
  */
 constexpr unsigned kCacheBatch = 8;
 constexpr unsigned kCacheMost = 2 * kCacheBatch;
@@ -211,13 +217,10 @@ constexpr unsigned kCacheMost = 2 * kCacheBatch;
 struct cell_cache {
   dm_handle_t *head[5];
   unsigned count[5];
-  bool keyed;  /* the key destructor will empty it */
-  bool ended;  /* emptied at the thread's end: use the shared lists */
+  bool guarded; /* the guard will empty it */
+  bool ended;   /* emptied at the thread's end: use the shared lists */
 };
 thread_local cell_cache tl_cells;
-
-pthread_key_t cache_key;
-pthread_once_t cache_key_once = PTHREAD_ONCE_INIT;
 
 /* Moves up to n cells of the type from the cache to the shared list.
  * registry_lock held. */
@@ -231,25 +234,25 @@ void drain(cell_cache *c, int type, unsigned n) {
   }
 }
 
-void cache_end(void *p) {
-  cell_cache *c = static_cast<cell_cache *>(p);
-  pthread_mutex_lock(&registry_lock);
-  for (int type = SQL_HANDLE_ENV; type <= SQL_HANDLE_DESC; type++)
-    drain(c, type, kCacheMost + 1);
-  pthread_mutex_unlock(&registry_lock);
-  c->ended = true;
-}
-
-void make_cache_key() { pthread_key_create(&cache_key, cache_end); }
+struct cache_guard {
+  ~cache_guard() {
+    cell_cache *c = &tl_cells;
+    pthread_mutex_lock(&registry_lock);
+    for (int type = SQL_HANDLE_ENV; type <= SQL_HANDLE_DESC; type++)
+      drain(c, type, kCacheMost + 1);
+    pthread_mutex_unlock(&registry_lock);
+    c->ended = true;
+  }
+};
 
 /* The calling thread's cache, or NULL once its thread has ended. */
 cell_cache *my_cache() {
   cell_cache *c = &tl_cells;
   if (c->ended) return nullptr;
-  if (!c->keyed) {
-    pthread_once(&cache_key_once, make_cache_key);
-    if (pthread_setspecific(cache_key, c) != 0) return nullptr;
-    c->keyed = true;
+  if (!c->guarded) {
+    static thread_local cache_guard guard;
+    (void)guard;
+    c->guarded = true;
   }
   return c;
 }

@@ -352,6 +352,10 @@ struct dm_handle_t {
   std::mutex diag_lock;
 
   dm_handle_t() = default;
+  /* Frees what records are left (herr.cpp): a refused call pushes its
+   * S1010 with the cell pinned, which may be after a free has cleared the
+   * handle, so the record takes its list with it when it goes. */
+  ~dm_handle_t();
   dm_handle_t(const dm_handle_t &) = delete;
   dm_handle_t &operator=(const dm_handle_t &) = delete;
 };
