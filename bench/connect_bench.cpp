@@ -60,15 +60,15 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "bench_util.h"
 #include "hdbc.h"
 
 namespace {
 
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
+using bench::Check;
+using bench::Now;
+using bench::Sym;
+using bench::Write;
 
 std::string ProgramDir() {
   char exe[PATH_MAX];
@@ -77,30 +77,6 @@ std::string ProgramDir() {
   exe[n] = 0;
   std::string s(exe);
   return s.substr(0, s.rfind('/'));
-}
-
-void Write(const std::string &path, const std::string &text) {
-  FILE *f = fopen(path.c_str(), "w");
-  if (f == nullptr) abort();
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
-void Check(SQLRETURN rc, const char *what) {
-  if (!SQL_SUCCEEDED(rc)) {
-    fprintf(stderr, "%s failed (%d)\n", what, rc);
-    exit(1);
-  }
-}
-
-template <class F>
-F Sym(void *lib, const char *name) {
-  void *p = dlsym(lib, name);
-  if (p == nullptr) {
-    fprintf(stderr, "driver lacks %s\n", name);
-    exit(1);
-  }
-  return reinterpret_cast<F>(p);
 }
 
 // ------------------------------------------------------------------------
