@@ -190,3 +190,43 @@ TEST_F(SqlitePiecesTest, RealDriver) {
 }
 
 }  // namespace
+
+// Two columns read in pieces in turn (this driver keeps its place in
+// each): every column's pieces still make its whole value, wide and
+// narrow, and a column mixed with one read whole in another type.
+TEST_F(SqlitePiecesTest, ColumnsInTurn) {
+  StmtWorld w(kDsn);
+  ASSERT_TRUE(w.connected());
+  SQLHSTMT h = w.Stmt();
+  const std::string a = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80x\xF0\x9F\x98\x80 caf\xC3\xA9";
+  const std::string b = "\xC3\xA9t\xC3\xA9 plain \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC tail";
+  for (bool wide : {true, false})
+    for (SQLLEN buflen : {(SQLLEN)8, (SQLLEN)13, (SQLLEN)24, (SQLLEN)40}) {
+      SCOPED_TRACE(std::string(wide ? "WCHAR " : "CHAR ") + std::to_string(buflen));
+      std::string sql = "SELECT '" + a + "', 7, '" + b + "'";
+      ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)sql.c_str(), SQL_NTS));
+      ASSERT_EQ(SQL_SUCCESS, SQLFetch(h));
+      std::string got[2];
+      bool done[2] = {false, false};
+      for (int n = 0; n < 200 && !(done[0] && done[1]); n++) {
+        int k = n % 2;
+        if (done[k]) continue;
+        if (n % 5 == 4) {
+          SQLINTEGER seven = 0;
+          ASSERT_EQ(SQL_SUCCESS, SQLGetData(h, 2, SQL_C_SLONG, &seven, 0, nullptr));
+          EXPECT_EQ(7, seven);
+        }
+        Guarded piece((size_t)buflen);
+        SQLLEN ind = 0;
+        SQLRETURN rc = SQLGetData(h, k == 0 ? 1 : 3, wide ? SQL_C_WCHAR : SQL_C_CHAR, piece.data(), buflen, &ind);
+        ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << rc << " " << DiagStates(SQL_HANDLE_STMT, h)[0];
+        ASSERT_TRUE(piece.GuardIntact());
+        got[k] += wide ? Utf8(piece.as<SQLWCHAR>(), (size_t)buflen / sizeof(SQLWCHAR))
+                       : std::string((char *)piece.data(), strnlen((char *)piece.data(), (size_t)buflen));
+        done[k] = rc == SQL_SUCCESS;
+      }
+      EXPECT_EQ(a, got[0]);
+      EXPECT_EQ(b, got[1]);
+      ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(h, SQL_CLOSE));
+    }
+}

@@ -1,9 +1,11 @@
 // api_transparency_sqlite.cpp - the driver manager is transparent.  One
 // program of ordinary application steps (support/transparency_steps.h:
-// create, inserts with parameter arrays and with parameters bound once and
-// executed again, selects read through bound rowsets and through
-// SQLGetData in pieces, descriptions, row counts, errors) runs three times
-// on the real SQLite driver:
+// inserts with parameter arrays, status and operation arrays and with
+// parameters bound once and executed again; bound rowsets column-wise and
+// row-wise behind bind offsets, scrolled and short; SQLExtendedFetch;
+// bindings changed between fetches; SQLSetPos and SQLBulkOperations;
+// SQLGetData in pieces, of columns in turn; descriptions, row counts,
+// errors) runs three times on the real SQLite driver:
 //
 //   - against the driver loaded directly with dlopen, in a program of its
 //     own (support/transparency_direct.cpp): in a process that also holds

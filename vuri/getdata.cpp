@@ -27,8 +27,10 @@
  *
  * Either way the concatenated pieces are the value, and every piece but
  * the last is SQL_SUCCESS_WITH_INFO with 01004.  What is held belongs to
- * one column of one row: a fetch, a move in the rowset, or SQLGetData of
- * another column or type forgets it.
+ * one column of one row: a fetch or a move in the rowset forgets it, and
+ * so does SQLGetData of the column in another type.  SQLGetData of another
+ * column parks it: a driver that lets columns be read in any order goes
+ * on with each where it was, and the pieces held go on likewise.
  */
 #include <sched.h>
 #include <string.h>
@@ -44,7 +46,8 @@ static const dm_stmt_rule kGetDataRule =
     dm_rule(DM_FN_SQLGetData, dm_refuse_no_row,
             DM_RC_GOOD | DM_RC_NO_DATA | DM_RC_ERROR, DM_ST_FETCHED_ON);
 
-void _duzavo_GetDataReset(dm_hstmt_t *stmt) {
+/* Forgets the value of the column being read. */
+static void forget_current(dm_hstmt_t *stmt) {
   stmt->gd_col = 0;
   stmt->gd_more = 0;
   stmt->gd_pos = 0;
@@ -54,6 +57,53 @@ void _duzavo_GetDataReset(dm_hstmt_t *stmt) {
     std::string().swap(stmt->gd_pending);
   else
     stmt->gd_pending.clear();
+}
+
+void _duzavo_GetDataReset(dm_hstmt_t *stmt) {
+  forget_current(stmt);
+  stmt->gd_parked.clear();
+}
+
+/* Forgets what is held of one column, current or parked. */
+static void forget_column(dm_hstmt_t *stmt, SQLUSMALLINT column) {
+  if (stmt->gd_col == column) forget_current(stmt);
+  auto &parked = stmt->gd_parked;
+  for (size_t i = 0; i < parked.size(); i++) {
+    if (parked[i].col != column) continue;
+    parked.erase(parked.begin() + (ptrdiff_t)i);
+    break;
+  }
+}
+
+/*
+ * SQLGetData of another column while one is held: the held one is parked
+ * (a driver that reads columns in any order keeps its place in each, and
+ * has given the driver manager what it holds), and the column asked for
+ * becomes current, with what was parked of it.  Without memory to park,
+ * what was held is forgotten.
+ */
+static void switch_column(dm_hstmt_t *stmt, SQLUSMALLINT column) {
+  if (stmt->gd_col != 0) {
+    try {
+      stmt->gd_parked.push_back({stmt->gd_col, stmt->gd_more,
+                                 std::move(stmt->gd_pending), stmt->gd_pos,
+                                 stmt->gd_chars_left});
+    } catch (const std::bad_alloc &) {
+    }
+    stmt->gd_pending.clear();
+    forget_current(stmt);
+  }
+  auto &parked = stmt->gd_parked;
+  for (size_t i = 0; i < parked.size(); i++) {
+    if (parked[i].col != column) continue;
+    stmt->gd_col = column;
+    stmt->gd_more = parked[i].more;
+    stmt->gd_pending = std::move(parked[i].pending);
+    stmt->gd_pos = parked[i].pos;
+    stmt->gd_chars_left = parked[i].chars_left;
+    parked.erase(parked.begin() + (ptrdiff_t)i);
+    break;
+  }
 }
 
 /* The driver's SQLGetData for narrow text. */
@@ -154,7 +204,7 @@ static SQLRETURN serve(dm_hstmt_t *stmt, SQLPOINTER buf, SQLLEN buflen,
   if (!stmt->gd_more) stmt->gd_chars_left -= chars;
   if (!stmt->gd_more && stmt->gd_pos == p.size()) {
     /* The last piece: the driver answers the next call. */
-    _duzavo_GetDataReset(stmt);
+    forget_current(stmt);
     stmt->rc = SQL_SUCCESS;
     return SQL_SUCCESS;
   }
@@ -196,6 +246,7 @@ static SQLRETURN get_wide(dm_hstmt_t *stmt, SQLUSMALLINT column,
   size_t room = buflen > 0 ? (size_t)buflen / sizeof(SQLWCHAR) : 0;
   char *narrow = static_cast<char *>(buf);
 
+  if (stmt->gd_col != column) switch_column(stmt, column);
   if (stmt->gd_col == column) {
     SQLRETURN drv_rc = SQL_SUCCESS;
     size_t want = room > 1 ? room - 1 : 1;
@@ -207,7 +258,7 @@ static SQLRETURN get_wide(dm_hstmt_t *stmt, SQLUSMALLINT column,
       if (drv_rc == SQL_NO_DATA) {
         pending_complete(stmt);
       } else if (!SQL_SUCCEEDED(drv_rc)) {
-        _duzavo_GetDataReset(stmt);
+        forget_current(stmt);
         return drv_rc;
       } else {
         size_t got = piece_bytes(narrow, drvlen, ind ? *ind : SQL_NO_TOTAL);
@@ -218,7 +269,6 @@ static SQLRETURN get_wide(dm_hstmt_t *stmt, SQLUSMALLINT column,
     return serve(stmt, buf, buflen, ind, drv_rc);
   }
 
-  dm_stmt_gd_reset(stmt);
   SQLRETURN rc = driver_piece(stmt, column, buf, drvlen, ind);
   if (!dm_stmt_complete(stmt, kGetDataRule, rc)) return rc;
   if (!SQL_SUCCEEDED(rc) || (ind != nullptr && *ind == SQL_NULL_DATA))
@@ -234,7 +284,7 @@ static SQLRETURN get_wide(dm_hstmt_t *stmt, SQLUSMALLINT column,
   try {
     stmt->gd_pending.assign(narrow, got);
   } catch (const std::bad_alloc &) {
-    _duzavo_GetDataReset(stmt);
+    forget_current(stmt);
     return dm_stmt_error(stmt, en_HY001);
   }
   if (ind == nullptr || *ind == SQL_NO_TOTAL) {
@@ -243,7 +293,7 @@ static SQLRETURN get_wide(dm_hstmt_t *stmt, SQLUSMALLINT column,
   }
   SQLRETURN rest = read_rest(stmt, column, (size_t)*ind - got);
   if (!SQL_SUCCEEDED(rest) && rest != SQL_NO_DATA) {
-    _duzavo_GetDataReset(stmt);
+    forget_current(stmt);
     return rest;
   }
   pending_complete(stmt);
@@ -265,9 +315,10 @@ SQLRETURN SQLGetData_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
   if (mapped == SQL_C_WCHAR && !dm_stmt_unicode(stmt))
     return get_wide(stmt, column, buf, buflen, ind);
 
-  /* Another type of the column the driver manager holds pieces of: the
-   * driver goes on from where it is. */
-  dm_stmt_gd_reset(stmt);
+  /* Another type of a column the driver manager holds pieces of: the
+   * driver goes on from where it is.  What is held of other columns
+   * stays. */
+  forget_column(stmt, column);
   SQLRETURN rc = dm_stmt_call<getdata_fn>(stmt, DM_FN_SQLGetData, column,
                                           mapped, buf, buflen, ind);
   dm_stmt_complete(stmt, kGetDataRule, rc);

@@ -367,11 +367,12 @@ inline SQLRETURN dm_stmt_cut(dm_hstmt_t *stmt) {
   return SQL_SUCCESS_WITH_INFO;
 }
 
-/* Forgets a value being read in pieces by SQLGetData (getdata.cpp): a
- * fetch or a move in the rowset starts another row. */
+/* Forgets the values being read in pieces by SQLGetData (getdata.cpp),
+ * of every column: a fetch or a move in the rowset starts another row. */
 void _duzavo_GetDataReset(dm_hstmt_t *stmt);
 inline void dm_stmt_gd_reset(dm_hstmt_t *stmt) {
-  if (stmt->gd_col != 0) _duzavo_GetDataReset(stmt);
+  if (stmt->gd_col != 0 || !stmt->gd_parked.empty())
+    _duzavo_GetDataReset(stmt);
 }
 
 /* The valid C types of column binding, SQLGetData and parameter binding:

@@ -76,6 +76,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -613,6 +614,17 @@ struct dm_hstmt_t : dm_handle_t {
   std::string gd_pending;
   size_t gd_pos = 0;
   size_t gd_chars_left = 0;
+  /* The same of columns the application left half read for another: a
+   * driver that reads columns in any order goes on with each where it
+   * was, and so does the driver manager. */
+  struct dm_gd_parked {
+    SQLUSMALLINT col;
+    int32_t more;
+    std::string pending;
+    size_t pos;
+    size_t chars_left;
+  };
+  std::vector<dm_gd_parked> gd_parked;
 };
 
 /* Descriptor (SQLHDESC), implicit (owned by a statement) or explicit. */
