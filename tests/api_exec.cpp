@@ -170,7 +170,7 @@ TEST_F(ExecTest, ParameterWidthTable) {
   const SQLLEN kBuf = 64;
   const Case cases[] = {
       {"narrow3", SQL_C_WCHAR, SQL_PARAM_INPUT, SQL_C_CHAR, kBuf, false},
-      {"narrow3", SQL_C_WCHAR, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR, kBuf / 4, false},
+      {"narrow3", SQL_C_WCHAR, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR, kBuf, false},
       {"narrow3", SQL_C_CHAR, SQL_PARAM_INPUT, SQL_C_CHAR, kBuf, false},
       {"unicode3", SQL_C_WCHAR, SQL_PARAM_INPUT, SQL_C_WCHAR, kBuf, true},
       {"unicode3", SQL_C_WCHAR, SQL_PARAM_INPUT_OUTPUT, SQL_C_WCHAR, kBuf, true},
@@ -256,14 +256,18 @@ TEST_F(ExecTest, BindOnceExecuteMany) {
 }
 
 // Output parameters come back widened into the caller's buffer, never
-// past it, whatever length the driver reports.
+// past it, whatever length the driver reports.  The driver has the
+// caller's whole buffer length, so a value that fits widened is never cut
+// (it was given a quarter of it, and cut "Zo\xC3\xAB" in 16 bytes and
+// kNonAscii in 40); what does not fit is cut at a whole character, with
+// 01004 and the whole value's wide length.
 TEST_F(ExecTest, OutputParametersWidenInsideTheBuffer) {
   AddDataSource("DS", "narrow3");
   TestDriver &drv = Driver("narrow3");
   StmtWorld w("DS");
   struct Case {
     SQLSMALLINT io;
-    SQLLEN buflen;      // the caller's; the driver has a quarter
+    SQLLEN buflen;      // the caller's, and the driver's
     std::string out;    // scripted output
     std::string want;   // what the caller reads
     SQLLEN want_ind;
@@ -273,10 +277,18 @@ TEST_F(ExecTest, OutputParametersWidenInsideTheBuffer) {
       {SQL_PARAM_OUTPUT, 40, "done", "done", 16, SQL_SUCCESS},
       {SQL_PARAM_INPUT_OUTPUT, 40, "done", "done", 16, SQL_SUCCESS},
       {SQL_PARAM_OUTPUT, 80, kNonAscii, kNonAscii, 28, SQL_SUCCESS},
-      // The driver has 10 bytes: 9 characters and its terminator ...
+      // 40 bytes hold 9 wide characters and the terminator.
       {SQL_PARAM_OUTPUT, 40, "a very long output value", "a very lo", 24 * 4, SQL_SUCCESS_WITH_INFO},
-      // ... or a multibyte character cut in two, which is dropped.
-      {SQL_PARAM_OUTPUT, 40, kNonAscii, "na\xC3\xAFve ", 40, SQL_SUCCESS_WITH_INFO},
+      {SQL_PARAM_OUTPUT, 40, kNonAscii, kNonAscii, 28, SQL_SUCCESS},
+      {SQL_PARAM_INPUT_OUTPUT, 40, kNonAscii, kNonAscii, 28, SQL_SUCCESS},
+      {SQL_PARAM_OUTPUT, 16, "Zo\xC3\xAB", "Zo\xC3\xAB", 12, SQL_SUCCESS},
+      {SQL_PARAM_OUTPUT, 16, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 12,
+       SQL_SUCCESS},
+      // Cut by the driver manager, at a whole character.
+      {SQL_PARAM_OUTPUT, 12, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE6\x97\xA5\xE6\x9C\xAC", 12,
+       SQL_SUCCESS_WITH_INFO},
+      {SQL_PARAM_INPUT_OUTPUT, 16, "\xF0\x9F\x98\x80x\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80x\xF0\x9F\x98\x80",
+       16, SQL_SUCCESS_WITH_INFO},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.out);
@@ -287,6 +299,9 @@ TEST_F(ExecTest, OutputParametersWidenInsideTheBuffer) {
     ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, c.io, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, buf.get(),
                                             c.buflen, &ind));
     EXPECT_EQ(c.rc, SQLExecDirect(h, (SQLCHAR *)"call p(?)", SQL_NTS));
+    if (c.rc == SQL_SUCCESS_WITH_INFO) {
+      EXPECT_EQ("01004", vuri_test::DiagStates(SQL_HANDLE_STMT, h).at(0));
+    }
     EXPECT_EQ(c.want, Utf8(buf.wide(), c.buflen / 4));
     EXPECT_EQ(c.want_ind, ind);
     EXPECT_TRUE(buf.GuardIntact());
@@ -296,9 +311,8 @@ TEST_F(ExecTest, OutputParametersWidenInsideTheBuffer) {
 
 // A column-wise parameter array of wide values on a narrow driver of
 // either version, for an application of either version: each row reaches
-// the driver, input rows at the caller's element length and input-output
-// rows at the quarter length the driver was given, and the caller's rows
-// read as before afterwards.
+// the driver at the caller's element length, and the caller's rows read
+// as before afterwards.
 TEST_F(ExecTest, ParameterArrayColumnWise) {
   for (const char *variant : {"narrow3", "narrow2"})
     for (SQLINTEGER app : {SQL_OV_ODBC3, SQL_OV_ODBC2})

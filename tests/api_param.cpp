@@ -117,9 +117,9 @@ TEST_F(ParamTest, BindRouting) {
 }
 
 // SQLBindParam and SQLSetParam are SQLBindParameter with fixed arguments;
-// an SQL_C_WCHAR input-output parameter on a narrow driver gets a quarter
-// of the buffer.
-TEST_F(ParamTest, OlderFormsAndQuarterBuffer) {
+// an SQL_C_WCHAR input-output parameter on a narrow driver gets the whole
+// buffer length (its output is widened within the buffer).
+TEST_F(ParamTest, OlderFormsAndWholeBuffer) {
   AddDataSource("DS", "narrow2");
   TestDriver &drv = Driver("narrow2");
   StmtWorld w("DS", SQL_OV_ODBC2);
@@ -138,7 +138,7 @@ TEST_F(ParamTest, OlderFormsAndQuarterBuffer) {
                                           0, buf, 40, &ind));
   DriverCall wide = drv.Last("SQLBindParameter");
   EXPECT_EQ(SQL_C_CHAR, wide.Num("ValueType"));
-  EXPECT_EQ(10, wide.Num("BufferLength"));
+  EXPECT_EQ(40, wide.Num("BufferLength"));
 }
 
 // A binding the driver refused leaves no record: the next execution does

@@ -51,13 +51,16 @@ typedef SQLRETURN SQL_API describeparam_fn(SQLHSTMT, SQLUSMALLINT,
 
 /* Gives the caller's narrowed parameter values back (widening outputs
  * after a good result) when the sequence of an SQLExecute or
- * SQLExecDirect ends with rc. */
-static void end_params(dm_hstmt_t *stmt, SQLRETURN rc) {
+ * SQLExecDirect ends with rc; the code the call returns (SQL_SUCCESS
+ * becomes SQL_SUCCESS_WITH_INFO when an output value was cut). */
+static SQLRETURN end_params(dm_hstmt_t *stmt, SQLRETURN rc) {
+  SQLRETURN out = rc;
   if (stmt->need_on == DM_FN_SQLExecute || stmt->need_on == DM_FN_SQLExecDirect)
-    _SQLExecute_ConvParams(stmt, 1, rc);
+    out = _duzavo_exec_result(stmt, rc);
   else if (stmt->need_on == DM_FN_SQLSetPos)
     _duzavo_BoundRowsBack(stmt);
   stmt->put_narrow = 0;
+  return out;
 }
 
 /* The driver gave up: back by the need-data function, which is cleared.
@@ -70,8 +73,8 @@ static void end_back(dm_hstmt_t *stmt, SQLRETURN rc, bool cursor) {
 }
 
 /* The driver finished the execution. */
-static void end_done(dm_hstmt_t *stmt, SQLRETURN rc) {
-  end_params(stmt, rc);
+static SQLRETURN end_done(dm_hstmt_t *stmt, SQLRETURN rc) {
+  SQLRETURN out = end_params(stmt, rc);
   if (stmt->need_on == DM_FN_SQLSetPos) {
     stmt->state = STMT_XFETCHED;
     stmt->cursor_state = CURSOR_XFETCHED;
@@ -79,6 +82,7 @@ static void end_done(dm_hstmt_t *stmt, SQLRETURN rc) {
     _duzavo_do_cursoropen(stmt);
   }
   stmt->need_on = 0;
+  return out;
 }
 
 /* ------------------------------------------------------------------------
@@ -226,7 +230,7 @@ SQLRETURN SQLParamData_Internal(dm_hstmt_t *stmt, SQLPOINTER *value) {
     case SQL_SUCCESS_WITH_INFO:
       /* Whatever was sent before, the driver has all it needs and has run
        * the statement. */
-      end_done(stmt, rc);
+      rc = end_done(stmt, rc);
       break;
     case SQL_ERROR:
     case SQL_NO_DATA:

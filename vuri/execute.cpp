@@ -5,16 +5,20 @@
  *
  * A parameter the application bound as SQL_C_WCHAR on a narrow driver is
  * bound at the driver as SQL_C_CHAR on the application's own buffer, with
- * a quarter of its buffer length (param.cpp).  Each execution narrows the
+ * the application's buffer length (param.cpp).  Each execution narrows the
  * values in place just before the driver reads them, keeping aside every
  * byte and indicator it overwrites, and when the execution is over gives
  * them back: the application finds its wide values as it wrote them, so
  * binding once and executing many times sends each new value correctly.
  * Output values the driver wrote are widened into the application's
- * buffer instead, never past the buffer, whatever the indicator says.
+ * buffer instead, never past the buffer, whatever the indicator says: a
+ * value the buffer cannot hold widened is cut at a whole character, with
+ * 01004 and the whole value's length, as a driver's cut would be.
  *
  * For a column-wise array the driver finds its narrow rows at the length
- * it was given, the application its wide rows at its own length: rows are
+ * it was given, the application its wide rows at its own length (they
+ * differ where the binding has no buffer length and the element is four
+ * bytes a character of the column size): rows are
  * narrowed at the driver's stride from the first row up and widened at
  * the application's stride from the last row down, so that no row is
  * overwritten before it is read.
@@ -266,14 +270,16 @@ void _duzavo_restore_tagged(dm_hstmt_t *stmt, int tag) {
 }
 
 /* Widens one row of output (_Conv_A2W) from the driver's place to the
- * application's, within the application's element. */
-static void widen_row(const dm_hstmt_t *stmt, const dm_param_t *p,
+ * application's, within the application's element; true when the driver
+ * manager cut a value the driver gave whole. */
+static bool widen_row(const dm_hstmt_t *stmt, const dm_param_t *p,
                       SQLULEN row) {
   row_place at = locate(stmt, p, row);
-  if (at.ind == nullptr || *at.ind == SQL_NULL_DATA) return;
+  if (at.ind == nullptr || *at.ind == SQL_NULL_DATA) return false;
   SQLLEN elem = GetElementSize(p);
-  if (elem <= 0) return;
-  _duzavo_bindConv_A2W(at.narrow, driver_element(p), at.wide, elem, at.ind);
+  if (elem <= 0) return false;
+  return _duzavo_bindConv_A2W(at.narrow, driver_element(p), at.wide, elem,
+                              at.ind) != 0;
 }
 
 /* ------------------------------------------------------------------------
@@ -316,7 +322,7 @@ SQLRETURN _SQLExecute_ConvParams(dm_hstmt_t *stmt, int direction,
   /* The driver may still read the values: they stay narrowed. */
   if (result == SQL_STILL_EXECUTING || result == SQL_NEED_DATA)
     return SQL_SUCCESS;
-  bool good = SQL_SUCCEEDED(result);
+  bool good = SQL_SUCCEEDED(result), cut = false;
   for (int i = 0; i < stmt->params_cap; i++) {
     dm_param_t *p = &stmt->params[i];
     if (!converted_record(p)) continue;
@@ -325,10 +331,18 @@ SQLRETURN _SQLExecute_ConvParams(dm_hstmt_t *stmt, int direction,
     if (!good || !output) continue;
     /* The driver's output replaces the input values. */
     if (stmt->param_save != nullptr) forget_saved(stmt->param_save, i);
-    for (SQLULEN r = rows; r-- > 0;) widen_row(stmt, p, r);
+    for (SQLULEN r = rows; r-- > 0;) cut = widen_row(stmt, p, r) || cut;
   }
   _duzavo_RestoreParams(stmt);
+  /* An output value cut to fit the caller's buffer: the call says so, as
+   * a driver's cut would. */
+  if (cut) return dm_stmt_cut(stmt);
   return SQL_SUCCESS;
+}
+
+SQLRETURN _duzavo_exec_result(dm_hstmt_t *stmt, SQLRETURN rc) {
+  SQLRETURN conv = _SQLExecute_ConvParams(stmt, 1, rc);
+  return rc == SQL_SUCCESS && conv == SQL_SUCCESS_WITH_INFO ? conv : rc;
 }
 
 /* ------------------------------------------------------------------------
@@ -371,7 +385,7 @@ SQLRETURN SQLExecute_Internal(dm_hstmt_t *stmt) {
   }
   _SQLExecute_ConvParams(stmt, 0, SQL_SUCCESS);
   SQLRETURN rc = dm_stmt_invoke<execute_fn>(stmt, proc);
-  _SQLExecute_ConvParams(stmt, 1, rc);
+  SQLRETURN out = _duzavo_exec_result(stmt, rc);
   if (!dm_stmt_complete(stmt, kExecute, rc)) return rc;
 
   switch (stmt->state) {
@@ -400,7 +414,7 @@ SQLRETURN SQLExecute_Internal(dm_hstmt_t *stmt) {
     default:
       break;
   }
-  return rc;
+  return out;
 }
 
 DM_ENTRY(SQLExecute, dm_hstmt_t, DM_RELEASED, SQLExecute_Internal,
@@ -464,10 +478,10 @@ SQLRETURN SQLExecDirect_Internal(dm_hstmt_t *stmt, SQLPOINTER text,
   SQLRETURN rc = dm_stmt_invoke<execdirect_fn>(stmt, proc, sql, len);
   if (rc != SQL_STILL_EXECUTING && stmt->vars_inserted)
     _duzavo_FreeStmtVars(stmt);
-  _SQLExecute_ConvParams(stmt, 1, rc);
+  SQLRETURN out = _duzavo_exec_result(stmt, rc);
   if (!dm_stmt_complete(stmt, kExecDirect, rc)) return rc;
 
-  if (stmt->state > STMT_EXECUTED) return rc;
+  if (stmt->state > STMT_EXECUTED) return out;
   switch (rc) {
     case SQL_ERROR:
       stmt->state = STMT_ALLOCATED;
@@ -488,7 +502,7 @@ SQLRETURN SQLExecDirect_Internal(dm_hstmt_t *stmt, SQLPOINTER text,
     default:
       break;
   }
-  return rc;
+  return out;
 }
 
 DM_ENTRIES_AW(SQLExecDirect, dm_hstmt_t, DM_RELEASED, SQLExecDirect_Internal,

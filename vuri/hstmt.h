@@ -401,10 +401,15 @@ void _duzavo_do_cursoropen(dm_hstmt_t *stmt);
  * SQL_NEED_DATA): output values are widened after a good result, every
  * other narrowed value and indicator is given back as the caller wrote
  * it.  SQLParamData calls direction 1 when the execution it finishes
- * ends.  Always SQL_SUCCESS.
+ * ends.  SQL_SUCCESS, or SQL_SUCCESS_WITH_INFO (01004 posted) when an
+ * output value was cut to fit the caller's buffer.
  */
 SQLRETURN _SQLExecute_ConvParams(dm_hstmt_t *stmt, int direction,
                                  SQLRETURN result);
+/* Direction 1 after an execution that ended with rc: the code the call
+ * returns, SQL_SUCCESS_WITH_INFO (01004 posted) where the driver's
+ * SQL_SUCCESS came with an output value cut to fit the caller's buffer. */
+SQLRETURN _duzavo_exec_result(dm_hstmt_t *stmt, SQLRETURN rc);
 /* Frees the saved values without giving them back (the destructor). */
 void _duzavo_FreeParamSave(dm_hstmt_t *stmt);
 /* The statement text in the driver's width: the caller's own text, or its

@@ -89,21 +89,19 @@ SQLRETURN SQLBindParameter_Internal(dm_hstmt_t *stmt, SQLUSMALLINT pnum,
   SQLSMALLINT stype = _duzavo_map_sql_type(sql_type, drv_ver);
 
   /* Wide values on a narrow driver travel as narrow text in the same
-   * buffer.  What the driver writes back must leave room for its
-   * widening, so an output parameter gets a quarter of the buffer; an
-   * input value is only read, and a driver that honours the buffer length
-   * must be able to read all of its narrow form, which may take more than
-   * a quarter of the buffer (multibyte text).  Neither the buffer nor the
+   * buffer, with the caller's whole buffer length: a driver that honours
+   * the length must be able to read all of an input value's narrow form
+   * (multibyte text may take more than a quarter of the buffer), and it
+   * must not cut an output value that the caller's buffer holds widened.
+   * The widening after the execution cuts at a whole character what does
+   * not fit, and says so (execute.cpp).  Neither the buffer nor the
    * indicator is read here: the addresses may be offsets that only the
    * bind offset at execution makes real.  A value the indicator defers to
    * SQLPutData is narrowed piece by piece then (dataexec.cpp). */
   SQLSMALLINT drv_ctype = ctype;
   SQLLEN drv_buflen = buflen;
-  if (ctype == SQL_C_WCHAR && !dm_stmt_unicode(stmt) && ind != nullptr) {
+  if (ctype == SQL_C_WCHAR && !dm_stmt_unicode(stmt) && ind != nullptr)
     drv_ctype = SQL_C_CHAR;
-    if (buflen >= 0 && io_type != SQL_PARAM_INPUT)
-      drv_buflen = buflen / (SQLLEN)sizeof(SQLWCHAR);
-  }
 
   if (pnum > kMaxParams) {
     PUSHSQLERR(stmt, en_S1093);
