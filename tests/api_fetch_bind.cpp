@@ -264,3 +264,32 @@ TEST_F(BindTest, IndicatorsAgreeForEverySize) {
 }
 
 }  // namespace
+
+// A length-only binding (no buffer, an indicator array) of SQL_C_WCHAR:
+// the lengths come in bytes of wide text whatever the driver's width, for
+// every row fetched (from a narrow driver four bytes a narrow byte, exact
+// for ASCII and never short); NULL stays NULL; rows not fetched and the
+// bytes after the array are not written.
+TEST_F(BindTest, LengthOnlyWideBinding) {
+  const char *script =
+      "col a VARCHAR 40\nrow abcdefghijklmnopqrstuvwxyz\nrow NULL\nrow \"Zo\\xC3\\xAB\"\nrow last\n";
+  for (const char *variant : {"narrow3", "unicode3", "narrow2"}) {
+    SCOPED_TRACE(variant);
+    const bool unicode = strcmp(variant, "unicode3") == 0;
+    SQLHSTMT h = World(variant, script).Stmt();
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)3, 0));
+    vuri_test::Guarded inds(3 * sizeof(SQLLEN));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(h, 1, SQL_C_WCHAR, nullptr, 0, inds.as<SQLLEN>()));
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(h)));
+    EXPECT_EQ(104, inds.as<SQLLEN>()[0]);
+    EXPECT_EQ(SQL_NULL_DATA, inds.as<SQLLEN>()[1]);
+    EXPECT_EQ(unicode ? 12 : 16, inds.as<SQLLEN>()[2]);
+    // The last rowset has one row: the other two keep their lengths.
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(h)));
+    EXPECT_EQ(16, inds.as<SQLLEN>()[0]);
+    EXPECT_EQ(SQL_NULL_DATA, inds.as<SQLLEN>()[1]);
+    EXPECT_EQ(unicode ? 12 : 16, inds.as<SQLLEN>()[2]);
+    EXPECT_TRUE(inds.GuardIntact());
+  }
+}

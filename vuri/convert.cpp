@@ -293,6 +293,24 @@ static bool row_without_data(SQLUSMALLINT status) {
          status == SQL_ROW_DELETED;
 }
 
+/*
+ * A length-only binding: the driver wrote the narrow length of each value
+ * and no text, so the characters cannot be counted.  The length becomes
+ * four bytes a narrow byte, exact for ASCII text and never less than the
+ * wide value takes, so a buffer sized by it holds the value.
+ */
+static void length_only(const dm_hstmt_t *stmt,
+                        char *ind_base, SQLULEN first, SQLULEN rows,
+                        const SQLUSMALLINT *status) {
+  SQLLEN stride =
+      stmt->bind_type != 0 ? (SQLLEN)stmt->bind_type : (SQLLEN)sizeof(SQLLEN);
+  for (SQLULEN i = first; i < first + rows; i++) {
+    if (status != nullptr && row_without_data(status[i])) continue;
+    SQLLEN *ind = reinterpret_cast<SQLLEN *>(ind_base + (SQLLEN)i * stride);
+    if (*ind >= 0) *ind *= (SQLLEN)sizeof(SQLWCHAR);
+  }
+}
+
 SQLRETURN _duzavo_ConvBindData(dm_hstmt_t *stmt, SQLRETURN rc) {
   SQLULEN first = stmt->conv_first, rows = stmt->conv_rows;
   SQLUSMALLINT *status = stmt->conv_status;
@@ -308,11 +326,14 @@ SQLRETURN _duzavo_ConvBindData(dm_hstmt_t *stmt, SQLRETURN rc) {
       stmt->row_bind_offset_ptr != nullptr ? *stmt->row_bind_offset_ptr : 0;
 
   for (dm_bind_t *b = stmt->st_pbinding; b != nullptr; b = b->next) {
-    if (b->buffer == nullptr) continue;
-    char *base = static_cast<char *>(b->buffer) + offset;
     char *ind_base = b->ind != nullptr
                          ? reinterpret_cast<char *>(b->ind) + offset
                          : nullptr;
+    if (b->buffer == nullptr) {
+      if (ind_base != nullptr) length_only(stmt, ind_base, first, rows, status);
+      continue;
+    }
+    char *base = static_cast<char *>(b->buffer) + offset;
     /* Column-wise the driver's rows lie at the length it was given, the
      * application's at its own; row-wise both lie one row size apart. */
     SQLLEN narrow_stride = bind_type != 0 ? (SQLLEN)bind_type : b->drv_buflen;

@@ -258,7 +258,9 @@ void _duzavo_FreeStmtParams(dm_hstmt_t *stmt);
  * The binding list.  SQLBindCol, after the driver accepted an SQL_C_WCHAR
  * binding of a column above 0 on a narrow driver, records it with
  * _duzavo_BindColumn (column, C type, buffer, the application's buffer
- * length, indicator, and the buffer length the driver was given); every
+ * length, indicator, and the buffer length the driver was given; a
+ * binding of an indicator without a buffer too, whose lengths are
+ * widened); every
  * other successful binding of that column, and an unbinding, removes the
  * record with _duzavo_UnBindColumn, so that the widening never touches a
  * buffer that no longer holds narrow text.  0, or -1 without memory (then

@@ -512,7 +512,10 @@ SQLRETURN SQLBindCol_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
                                drvlen, ind);
   if (!SQL_SUCCEEDED(rc)) return rc;
 
-  if (wide && buf != nullptr) {
+  /* A length-only binding (no buffer, an indicator) is recorded too: the
+   * driver writes the narrow length, which the application reads in
+   * bytes of wide text. */
+  if (wide && (buf != nullptr || ind != nullptr)) {
     dm_bind_t rec;
     rec.column = column;
     rec.ctype = SQL_C_WCHAR;
