@@ -29,8 +29,9 @@ inline bool empty(const SQLWCHAR *s) { return s == nullptr || s[0] == 0; }
 // Copies a narrow list of n bytes (UTF-8 names, each ended by a zero byte)
 // into a wide buffer of size characters, as wide names each with its
 // terminator and a final zero, never past the buffer or the narrow list.
-// Returns the sum of the names' lengths in characters plus one; *cut is set
-// when a name did not fit.
+// Bytes that are not UTF-8 become U+FFFD (unicode.h).  Returns the sum of
+// the names' lengths in characters plus one; *cut is set when a name did
+// not fit.
 int copy_list_wide(const char *list, int n, SQLWCHAR *buf, int size, bool *cut) {
   const char *p = list, *end = list + n;
   size_t pos = 0, total = 0, room = (size_t)size;
@@ -41,10 +42,10 @@ int copy_list_wide(const char *list, int n, SQLWCHAR *buf, int size, bool *cut) 
       break;
     }
     size_t bytes = strnlen(p, (size_t)(end - p));
-    size_t chars = utf8_len(p, (SQLLEN)bytes);
+    size_t chars = utf8_len_replacing(p, bytes);
     size_t avail = room - 1 - pos;  // this name and its terminator
     size_t take = chars + 1 <= avail ? chars : avail - 1;
-    size_t k = utf8ntowcs(p, buf + pos, bytes, take, nullptr);
+    size_t k = utf8ntowcs_replacing(p, buf + pos, bytes, take, nullptr);
     buf[pos + k] = 0;
     pos += k + 1;
     total += chars;
@@ -166,10 +167,12 @@ int INSTAPI SQLGetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR de
     return result;
   }
   if (narrow.get() == nullptr) return 0;
-  if (dm_StrCopyOut2_U8toW(narrow.get(), buf, (SQLUINTEGER)size, nullptr) != 0 &&
+  // The file's bytes need not be UTF-8: what is not becomes U+FFFD, so the
+  // text and the length agree.
+  if (dm_StrCopyOut2_U8toW_replacing(narrow.get(), buf, (SQLUINTEGER)size, nullptr) != 0 &&
       !narrow_cut)
     _duzavo_inst_pusherror(ODBC_ERROR_INVALID_BUFF_LEN);
-  return (int)utf8_len(narrow.get(), SQL_NTS);
+  return (int)utf8_len_replacing(narrow.get(), strlen(narrow.get()));
 }
 
 }  // extern "C"

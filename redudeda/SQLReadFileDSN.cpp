@@ -1,4 +1,6 @@
 // SQLReadFileDSN.cpp - reading a file data source.
+#include <string.h>
+
 #include "installer.h"
 #include "misc.h"
 #include "odbcinst.h"
@@ -63,14 +65,16 @@ BOOL INSTAPI SQLReadFileDSNW(LPCWSTR name, LPCWSTR section, LPCWSTR key, LPWSTR 
   }
   if (!SQLReadFileDSN(n.get(), s.get(), k.get(), narrow.get(), nsize, len))
     return FALSE;
+  // The file's bytes need not be UTF-8: what is not becomes U+FFFD, so the
+  // text and the length agree.
   BOOL ok = TRUE;
-  if (dm_StrCopyOut2_U8toW(narrow.get(), buf, size, nullptr) != 0) {
+  if (dm_StrCopyOut2_U8toW_replacing(narrow.get(), buf, size, nullptr) != 0) {
     // The narrow text fitted but its wide form does not.
     _duzavo_inst_pusherror(ODBC_ERROR_OUTPUT_STRING_TRUNCATED);
     ok = FALSE;
   }
   if (len != nullptr) {
-    size_t chars = utf8_len(narrow.get(), SQL_NTS);
+    size_t chars = utf8_len_replacing(narrow.get(), strlen(narrow.get()));
     *len = (WORD)(chars > 65535 ? 65535 : chars);
   }
   return ok;

@@ -159,6 +159,54 @@ size_t utf8_decode(const unsigned char *s, size_t avail, SQLWCHAR *out) {
   return len;
 }
 
+// Decodes one character of well-formed UTF-8 from avail bytes (at least
+// one).  Returns the bytes it took: a character's, or those of an
+// ill-formed part (unicode.h), which gives DM_REPLACEMENT_CHAR.  The
+// ranges are the Unicode standard's table of well-formed sequences: the
+// second byte's range depends on the lead (E0, ED, F0 and F4 narrow it, to
+// refuse overlong forms, surrogates and values above U+10FFFF), every
+// later byte is 80..BF.
+size_t utf8_decode_replacing(const unsigned char *s, size_t avail, SQLWCHAR *out) {
+  unsigned char lead = s[0];
+  if (lead < 0x80) {
+    *out = lead;
+    return 1;
+  }
+  size_t len;
+  unsigned long v;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+    v = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    v = lead & 0x0F;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    v = lead & 0x07;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    *out = DM_REPLACEMENT_CHAR;  // 80..C1, F5..FF start no character
+    return 1;
+  }
+  size_t i = 1;
+  for (; i < len && i < avail; i++) {
+    if (s[i] < lo || s[i] > hi) break;
+    v = (v << 6) | (s[i] & 0x3F);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  if (i < len) {
+    *out = DM_REPLACEMENT_CHAR;
+    return i;
+  }
+  *out = (SQLWCHAR)v;
+  return len;
+}
+
 }  // namespace
 
 extern "C" {
@@ -360,6 +408,51 @@ int dm_StrCopyOut2_U8toW(const char *src, SQLWCHAR *dst, SQLUINTEGER size,
   }
   dst[utf8towcs(src, dst, (SQLLEN)size - 1)] = 0;
   return -1;
+}
+
+size_t utf8_len_replacing(const char *src, size_t n) {
+  const unsigned char *s = (const unsigned char *)src;
+  size_t pos = 0, count = 0;
+  SQLWCHAR unused;
+  while (pos < n) {
+    pos += utf8_decode_replacing(s + pos, n - pos, &unused);
+    count++;
+  }
+  return count;
+}
+
+size_t utf8ntowcs_replacing(const char *src, SQLWCHAR *out, size_t avail,
+                            size_t wanted, size_t *consumed) {
+  const unsigned char *s = (const unsigned char *)src;
+  size_t pos = 0, k = 0;
+  if (s != nullptr) {
+    while (k < wanted && pos < avail) pos += utf8_decode_replacing(s + pos, avail - pos, &out[k++]);
+  }
+  if (consumed != nullptr) *consumed = pos;
+  return k;
+}
+
+SQLWCHAR *strdup_U8toW_replacing(const char *src) {
+  if (src == nullptr) return nullptr;
+  size_t bytes = strlen(src);
+  size_t count = utf8_len_replacing(src, bytes);
+  SQLWCHAR *out = (SQLWCHAR *)malloc((count + 1) * sizeof(SQLWCHAR));
+  if (out == nullptr) return nullptr;
+  out[utf8ntowcs_replacing(src, out, bytes, count, nullptr)] = 0;
+  return out;
+}
+
+int dm_StrCopyOut2_U8toW_replacing(const char *src, SQLWCHAR *dst,
+                                   SQLUINTEGER size, SQLSMALLINT *len) {
+  if (src == nullptr) return -1;
+  size_t bytes = strlen(src);
+  size_t full = utf8_len_replacing(src, bytes);
+  store_len16(len, full);
+  if (dst == nullptr) return 0;
+  if (size == 0) return -1;
+  size_t take = size > full ? full : (size_t)size - 1;
+  dst[utf8ntowcs_replacing(src, dst, bytes, take, nullptr)] = 0;
+  return size > full ? 0 : -1;
 }
 
 // Exported under the C library's name and with its declaration, for

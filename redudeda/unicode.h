@@ -133,6 +133,42 @@ SQLWCHAR *dm_SQL_U8toW(const char *src, SQLLEN n);
 int dm_StrCopyOut2_U8toW(const char *src, SQLWCHAR *dst, SQLUINTEGER size,
                          SQLSMALLINT *len);
 
+/* ---- UTF-8 that comes from outside ----
+ *
+ * Text read from a file (a configuration file, a file data source) is
+ * UTF-8 by convention only: a file may hold any bytes, Latin-1 say.  A
+ * wide caller of such a read gets the text through these, which never stop
+ * early: each ill-formed part of the bytes becomes one U+FFFD (the
+ * replacement character), so that the wide text holds all of the value and
+ * the length reported counts exactly the characters it holds.  Well-formed
+ * is the Unicode standard's UTF-8 (shortest forms, no surrogates, nothing
+ * above U+10FFFF); an ill-formed part is the longest start of a
+ * well-formed sequence that the bytes do not go on with, or else a single
+ * byte (the standard's "maximal subpart" practice).  So "caf\xE9" gives
+ * c, a, f, U+FFFD and "\xE2\x82A" gives U+FFFD, A.  A zero byte is never
+ * part of a sequence. */
+
+#define DM_REPLACEMENT_CHAR 0xFFFD
+
+/* Characters that the n bytes at src give (a zero byte counts as one). */
+size_t utf8_len_replacing(const char *src, size_t n);
+
+/* Decodes while fewer than wanted characters are written and bytes of the
+ * avail remain; *consumed, when given, receives the bytes decoded.
+ * Returns the characters written. */
+size_t utf8ntowcs_replacing(const char *src, SQLWCHAR *out, size_t avail,
+                            size_t wanted, size_t *consumed);
+
+/* New terminated wide copy of terminated text; NULL for a NULL source or
+ * without memory. */
+SQLWCHAR *strdup_U8toW_replacing(const char *src);
+
+/* The copy-out rule for terminated text into a wide buffer of size
+ * characters; the length reported is utf8_len_replacing of the whole
+ * text, so that a text that fits is as long as reported. */
+int dm_StrCopyOut2_U8toW_replacing(const char *src, SQLWCHAR *dst,
+                                   SQLUINTEGER size, SQLSMALLINT *len);
+
 }  // extern "C"
 
 #endif  // VURI_REDUDEDA_UNICODE_H

@@ -297,6 +297,15 @@ TEST_F(DsnListTest, Utf8NamesForWideCallers) {
   ASSERT_EQ(SQL_SUCCESS, SQLDataSources(env_, SQL_FETCH_FIRST, a, 16, &l1, nullptr, 0, nullptr));
   EXPECT_STREQ("K\xc3\xa4se", (char *)a);
   EXPECT_EQ(5, l1);
+  // Bytes that are not UTF-8 (a Latin-1 description): one U+FFFD each
+  // ill-formed part, nothing after them lost, the length what was given.
+  WriteFile(user_ini(), Sources("K\xe4se = caf\xe9 au lait"));
+  ASSERT_EQ(SQL_SUCCESS, SQLDataSourcesW(env_, SQL_FETCH_FIRST, n, 8, &l1, v, 8, &l2));
+  EXPECT_EQ((std::vector<SQLWCHAR>{'K', 0xFFFD, 's', 'e', 0}), std::vector<SQLWCHAR>(n, n + 5));
+  EXPECT_EQ(4, l1);
+  EXPECT_EQ((std::vector<SQLWCHAR>{'c', 'a', 'f', 0xFFFD, ' ', 'a', 'u', 0}),
+            std::vector<SQLWCHAR>(v, v + 8));
+  EXPECT_EQ(12, l2);
 }
 
 // Threads on their own environments share the one list: each call sees

@@ -238,6 +238,80 @@ TEST_F(InstallerTest, WideTextIsStoredAsUtf8) {
   EXPECT_EQ(Errors(), std::vector<int>{ODBC_ERROR_INVALID_BUFF_LEN});
 }
 
+// A file may hold bytes that are not UTF-8 (a file written in Latin-1,
+// say).  The wide reads give all of the value all the same: each
+// ill-formed part becomes one U+FFFD, so the text delivered and its
+// length agree, with the copy-out rules kept (whole characters, a cut
+// reported, the buffer terminated).
+TEST_F(InstallerTest, WideReadsOfTextThatIsNotUtf8) {
+  const wchar_t R = 0xFFFD;
+  const struct {
+    const char *bytes;
+    std::wstring want;
+  } cases[] = {
+      {"caf\xE9", {L'c', L'a', L'f', R}},                        // Latin-1
+      {"\xFF\xFE bytes", {R, R, L' ', L'b', L'y', L't', L'e', L's'}},  // no lead bytes
+      {"\xE2\x82" "A", {R, L'A'}},                                // a sequence cut short
+      {"\xF0\x9F\x98" "x", {R, L'x'}},
+      {"a\xC0\x80" "b", {L'a', R, R, L'b'}},                      // an overlong zero
+      {"\xED\xA0\x80", {R, R, R}},                               // a surrogate
+      {"\xF4\x90\x80\x80", {R, R, R, R}},                         // above U+10FFFF
+      {"\x80z", {R, L'z'}},                                       // a stray continuation
+      {"caf\xC3\xA9 \xE2\x82\xAC", L"caf\xE9 \x20AC"},             // UTF-8 as it is
+  };
+  struct Read {
+    const char *name;
+    std::function<int(SQLWCHAR *buf, int size, BOOL *ok)> call;  // the length reported
+  };
+  const std::vector<Read> reads = {
+      {"SQLGetPrivateProfileStringW",
+       [](SQLWCHAR *buf, int size, BOOL *ok) {
+         *ok = TRUE;
+         return SQLGetPrivateProfileStringW(L"dsn", L"Description", L"", buf, size, L"odbc.ini");
+       }},
+      {"SQLGetKeywordValueW",
+       [](SQLWCHAR *buf, int size, BOOL *ok) {
+         int len = -1;
+         *ok = SQLGetKeywordValueW(L"dsn", L"Description", buf, size, &len);
+         return len;
+       }},
+      {"SQLReadFileDSNW",
+       [](SQLWCHAR *buf, int size, BOOL *ok) {
+         WORD len = 0xFFFF;
+         *ok = SQLReadFileDSNW(L"latin", L"dsn", L"Description", buf, (WORD)size, &len);
+         return (int)len;
+       }},
+  };
+  for (const auto &c : cases) {
+    std::string line = std::string("[dsn]\nDescription = ") + c.bytes + "\n";
+    WriteFile(user_ini(), line);
+    WriteFile(dsndir() + "/latin.dsn", line);
+    for (const Read &r : reads) {
+      SCOPED_TRACE(std::string(r.name) + " of " + c.bytes);
+      std::vector<SQLWCHAR> buf(34, 'X');
+      BOOL ok = FALSE;
+      int len = r.call(buf.data(), 32, &ok);
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(std::wstring(buf.data()), c.want);
+      EXPECT_EQ(len, (int)c.want.size()) << "the length counts what was delivered";
+      EXPECT_EQ(buf[32], 'X');
+      // Cut to a buffer one character short: whole characters, terminated.
+      std::vector<SQLWCHAR> small(c.want.size() + 1, 'X');
+      len = r.call(small.data(), (int)c.want.size(), &ok);
+      EXPECT_EQ(std::wstring(small.data()), c.want.substr(0, c.want.size() - 1));
+      EXPECT_EQ(small[c.want.size()], 'X');
+      EXPECT_NE(Errors(), std::vector<int>{}) << "the cut is reported";
+    }
+  }
+  // Names in a list likewise: the section list and a key list.
+  WriteFile(user_ini(), "[caf\xE9]\n[b]\nk\xFF=1\n");
+  SQLWCHAR w[16];
+  EXPECT_EQ(SQLGetPrivateProfileStringW(nullptr, nullptr, L"", w, 16, L"odbc.ini"), 6);
+  EXPECT_EQ(std::wstring(w, 8), std::wstring({L'c', L'a', L'f', R, 0, L'b', 0, 0}));
+  EXPECT_EQ(SQLGetPrivateProfileStringW(L"b", nullptr, L"", w, 16, L"odbc.ini"), 3);
+  EXPECT_EQ(std::wstring(w, 4), std::wstring({L'k', R, 0, 0}));
+}
+
 TEST_F(InstallerTest, KeywordValues) {
   ASSERT_TRUE(SQLSetKeywordValue("dsn", "Server", "db1"));
   char buf[32];

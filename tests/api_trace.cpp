@@ -280,6 +280,14 @@ TEST_F(TraceTest, WideTraceFileNameRoundTrips) {
   EXPECT_EQ(name, std::u32string(out, out + name.size()));
   EXPECT_EQ(0u, out[name.size()]);
   EXPECT_EQ("/tmp/tr\xc3\xa4" "ce-\xe4\xb8\xad.log", TraceFile());
+  // A name whose bytes are not UTF-8 (set by a narrow caller, or read
+  // from a configuration file) reads wide with U+FFFD for them, whole.
+  ASSERT_EQ(SQL_SUCCESS, SetTraceFile("/tmp/caf\xe9.log"));
+  SQLINTEGER len = 0;
+  ASSERT_EQ(SQL_SUCCESS, SQLGetConnectAttrW(dbc_, SQL_ATTR_TRACEFILE, out, sizeof out, &len));
+  EXPECT_EQ(std::u32string(U"/tmp/caf\ufffd.log"), std::u32string(out, out + 13));
+  EXPECT_EQ(0u, out[13]);
+  EXPECT_EQ(13 * (SQLINTEGER)sizeof(SQLWCHAR), len);
 }
 
 // SQLGetConnectAttr honours the caller's buffer: the length is the whole

@@ -290,6 +290,18 @@ TEST_F(ConnStrFileTest, WideMergeWritesWideText) {
   EXPECT_EQ(_duzavo_cfg_merge_filedsn(tight.cfg, "f", (char *)buf, 59, 1), -1);
 }
 
+// A file data source need not be UTF-8.  A wide caller's merged string
+// holds every key all the same, with U+FFFD for each ill-formed part, as
+// SQLReadFileDSNW reads the file; it is not cut at the first such byte.
+TEST_F(ConnStrFileTest, WideMergeOfAFileThatIsNotUtf8KeepsEveryKey) {
+  Dsn("f", "[ODBC]\nDRIVER = S\xFF\xFEX\nDatabase = /tmp/caf\xE9.db\nUID=me\n");
+  Image im;
+  ASSERT_EQ(_duzavo_cfg_init_str(&im.cfg, L"FILEDSN=f;PWD=secret", SQL_NTS, 1), 0);
+  SQLWCHAR buf[2048];
+  ASSERT_EQ(_duzavo_cfg_merge_filedsn(im.cfg, "f", (char *)buf, sizeof(buf), 1), 0);
+  EXPECT_EQ(std::wstring(buf), L"DRIVER=S\xFFFD\xFFFDX;PWD=secret;Database=/tmp/caf\xFFFD.db;UID=me");
+}
+
 // ---- Saving ----
 
 TEST_F(ConnStrFileTest, SaveNeverWritesPasswordsOrSteeringKeys) {

@@ -128,6 +128,45 @@ TEST(Utf8, DecodingStopsAtMalformedSequences) {
   EXPECT_EQ(utf8_len("", SQL_NTS), 0u);
 }
 
+// Text from files goes to wide callers with every ill-formed part as one
+// U+FFFD: the longest start of a well-formed sequence, or one byte.  The
+// second byte's range after E0, ED, F0 and F4 decides overlong forms,
+// surrogates and values above U+10FFFF.
+TEST(Utf8, ReplacingDecoderTakesMaximalSubparts) {
+  const SQLWCHAR R = DM_REPLACEMENT_CHAR;
+  struct {
+    std::string bytes;
+    std::vector<SQLWCHAR> want;
+  } cases[] = {
+      {"\xE0\xA0\x80", {0x800}},        {"\xE0\x9F\xBF", {R, R, R}},
+      {"\xED\x9F\xBF", {0xD7FF}},       {"\xED\xA0\x80", {R, R, R}},
+      {"\xF0\x90\x80\x80", {0x10000}}, {"\xF0\x8F\xBF\xBF", {R, R, R, R}},
+      {"\xF4\x8F\xBF\xBF", {0x10FFFF}}, {"\xF4\x90\x80\x80", {R, R, R, R}},
+      {"\xC1\xBF", {R, R}},              {"\xC2", {R}},
+      {"\xE2\x82", {R}},                 {"\xF0\x9F\x98" "a", {R, 'a'}},
+      {"\xF5\x80", {R, R}},              {std::string("\xC3\0\xA9", 3), {R, 0, R}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(Hex(c.bytes));
+    EXPECT_EQ(utf8_len_replacing(c.bytes.data(), c.bytes.size()), c.want.size());
+    std::vector<SQLWCHAR> got(c.want.size() + 2, 0x5A);
+    size_t consumed = 0;
+    size_t n = utf8ntowcs_replacing(c.bytes.data(), got.data(), c.bytes.size(), got.size(),
+                                    &consumed);
+    EXPECT_EQ(std::vector<SQLWCHAR>(got.begin(), got.begin() + (long)n), c.want);
+    EXPECT_EQ(consumed, c.bytes.size());
+  }
+  // The copy-out rule: the length is what a whole copy holds; a cut keeps
+  // whole characters.
+  SQLWCHAR buf[4];
+  SQLSMALLINT len = 0;
+  EXPECT_EQ(dm_StrCopyOut2_U8toW_replacing("a\xFF\xE2\x82\xAC" "b", buf, 4, &len), -1);
+  EXPECT_EQ(len, 4);
+  EXPECT_EQ(std::vector<SQLWCHAR>(buf, buf + 4), (std::vector<SQLWCHAR>{'a', R, 0x20AC, 0}));
+  Freed<SQLWCHAR> w(strdup_U8toW_replacing("x\xE9"));
+  EXPECT_EQ(std::vector<SQLWCHAR>(w.p, w.p + 3), (std::vector<SQLWCHAR>{'x', R, 0}));
+}
+
 TEST(Utf8, EncoderNeverWritesPartOfACharacter) {
   const SQLWCHAR w[] = {'a', 0x20AC, 'b', 0};
   char out[8];

@@ -151,9 +151,11 @@ int _duzavo_opt_copy_out(const void *text, char form, char mode,
   SQLSMALLINT len16 = 0;
   int rc;
   if (form == 'U') {
-    rc = dm_StrCopyOut2_U8toW(static_cast<const char *>(text),
-                              static_cast<SQLWCHAR *>(buf), (SQLUINTEGER)size16,
-                              &len16);
+    /* UTF-8 only by convention (a narrow caller's name, a name from a
+     * configuration file): bytes that are not become U+FFFD. */
+    rc = dm_StrCopyOut2_U8toW_replacing(static_cast<const char *>(text),
+                                        static_cast<SQLWCHAR *>(buf),
+                                        (SQLUINTEGER)size16, &len16);
   } else if (wide_out) {
     rc = dm_StrCopyOut2_A2W(static_cast<const char *>(text),
                             static_cast<SQLWCHAR *>(buf), size16, &len16);

@@ -503,9 +503,11 @@ int _duzavo_cfg_merge_filedsn(cfg_t *cfg, const char *filedsn, char *buf,
       !append(buf, ";", size) || !append(buf, rest.s.c_str(), size))
     return -1;
 
-  /* A wide caller gets wide text in the same buffer. */
+  /* A wide caller gets wide text in the same buffer: the file's bytes
+   * that are not UTF-8 as U+FFFD, as SQLReadFileDSNW gives them, so that
+   * nothing after them is lost. */
   if (wide) {
-    SQLWCHAR *w = dm_SQL_U8toW(buf, SQL_NTS);
+    SQLWCHAR *w = strdup_U8toW_replacing(buf);
     if (w == nullptr) return -1;
     size_t n = 0;
     while (w[n] != 0) n++;

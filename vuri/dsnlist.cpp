@@ -279,10 +279,13 @@ struct wide_side {
   }
 
   /* The body's UTF-8 text into the caller's wide buffer of size
-   * characters; the length becomes the whole text's in characters. */
+   * characters; the length becomes the whole text's in characters.  The
+   * names come from the configuration files, which may hold bytes that
+   * are not UTF-8: those become U+FFFD, so the text and its length
+   * agree. */
   void copy_back(SQLWCHAR *buf, SQLSMALLINT size, SQLSMALLINT *plen) const {
     if (narrow == nullptr) return;
-    dm_StrCopyOut2_U8toW(narrow, buf, static_cast<SQLUINTEGER>(size), plen);
+    dm_StrCopyOut2_U8toW_replacing(narrow, buf, static_cast<SQLUINTEGER>(size), plen);
   }
 };
 

@@ -13,7 +13,8 @@
 //  3. A wide parse (whole, and of a prefix given by a length) gives the
 //     keys of the narrow parse of the same UTF-8 text.
 //  4. The merged string begins with its one DRIVER key and holds no DSN
-//     and no FILEDSN key; narrow and wide merges agree.
+//     and no FILEDSN key; narrow and wide merges agree (the wide one has
+//     U+FFFD for each ill-formed part of a file that is not UTF-8).
 //  5. SAVEFILE writes no key that a reader takes as a password, DSN,
 //     FILEDSN or SAVEFILE, and no password value of the string.
 //  6. The trace's masker turns every byte of every password value into
@@ -166,14 +167,15 @@ void CheckMerge(const std::string &x, const std::string &file) {
     _duzavo_cfg_done(cfg);
   }
   // A narrow result that does not fit the wide buffer may fail wide only.
-  // Open fault: a merged text that is not UTF-8 (a file data source in
-  // another encoding) comes back to a wide caller cut at the first such
-  // byte, with success (regressions/wide_merge_cut).  Until that is
-  // mended, narrow and wide are compared for UTF-8 text only.
-  std::vector<SQLWCHAR> unused;
-  if (results[0] != "(failed)" && !vuri_fuzz::Utf8ToWide(results[0], &unused)) return;
+  // The wide result is the narrow one decoded, with U+FFFD for each
+  // ill-formed part of a file data source in another encoding.
+  std::string want = results[0];
+  if (want != "(failed)") {
+    std::vector<SQLWCHAR> w = vuri_fuzz::Utf8ToWideReplacing(want);
+    want = vuri_fuzz::WideToUtf8(w.data(), w.size());
+  }
   if (results[1] != "(failed)" || results[0].size() * 4 + 4 <= 8192)
-    FUZZ_CHECK(results[0] == results[1], "narrow and wide merges agree",
+    FUZZ_CHECK(want == results[1], "narrow and wide merges agree",
                Show(x) + "\nnarrow " + Show(results[0]) + "\nwide " + Show(results[1]));
 }
 

@@ -20,6 +20,9 @@
 //  3. The buffer is terminated, and what it holds is a prefix of what the
 //     large read gave (a value cut at the buffer's end; a list whose last
 //     name may be cut and terminated).
+//  4. A wide read gives the narrow read's bytes decoded as UTF-8, each
+//     ill-formed part one U+FFFD (files may hold any bytes), and a wide
+//     value that fits its buffer is as long as the length reported.
 #include <stdlib.h>
 #include <string.h>
 
@@ -134,8 +137,7 @@ void CheckWide(const std::string &file, const Query &q) {
   std::vector<char> narrow(kLarge);
   int nn = SQLGetPrivateProfileString(C(q.section), C(q.key), C(q.def), narrow.data(), kLarge,
                                       file.c_str());
-  std::vector<SQLWCHAR> unused;
-  bool utf8 = nn >= 0 && vuri_fuzz::Utf8ToWide(std::string(narrow.data(), (size_t)nn), &unused);
+  FUZZ_CHECK(nn >= 0 && nn < kLarge - 1, "the narrow result is in range", q.Describe());
   // A list's result does not count the names' terminators: the units it
   // used are found by walking it.
   size_t used = 0;
@@ -146,6 +148,27 @@ void CheckWide(const std::string &file, const Query &q) {
     while (used < big.size() && big[used] != 0) used++;
   }
   std::vector<SQLWCHAR> text(big.begin(), big.begin() + (long)std::min(used + 1, big.size()));
+  // 4: the narrow read decoded, name by name for a list.
+  std::vector<SQLWCHAR> want;
+  bool empty_name = false;
+  if (list && nn > 0) {
+    for (size_t at = 0; at < (size_t)nn;) {
+      std::string name(narrow.data() + at);
+      empty_name = empty_name || name.empty();
+      std::vector<SQLWCHAR> w = vuri_fuzz::Utf8ToWideReplacing(name);
+      want.insert(want.end(), w.begin(), w.end());
+      want.push_back(0);
+      at += name.size() + 1;
+    }
+    want.push_back(0);
+  } else {
+    want = vuri_fuzz::Utf8ToWideReplacing(std::string(narrow.data(), (size_t)nn));
+    want.push_back(0);
+  }
+  // (A list with an empty name, an empty key, ends at it for a walk.)
+  if (!empty_name && want.size() <= big.size())
+    FUZZ_CHECK(std::vector<SQLWCHAR>(big.begin(), big.begin() + (long)want.size()) == want,
+               "a wide read is the narrow read decoded", q.Describe());
   for (int size : Sizes((int)used)) {
     Exact<SQLWCHAR> buf(size);
     int r = SQLGetPrivateProfileStringW(W(s), W(k), W(d), buf.p, size, W(f));
@@ -166,7 +189,7 @@ void CheckWide(const std::string &file, const Query &q) {
     } else {
       FUZZ_CHECK(n <= used && memcmp(buf.p, text.data(), n * sizeof(SQLWCHAR)) == 0,
                  "a cut wide value is a prefix", what);
-      FUZZ_CHECK(!utf8 || n < used || r == (int)n, "a wide value that fits gives its length", what);
+      FUZZ_CHECK(n < used || r == (int)n, "a wide value that fits gives its length", what);
     }
   }
 }
@@ -196,8 +219,7 @@ void CheckFileDsn(const Query &q) {
   std::optional<std::vector<SQLWCHAR>> s, k;
   if (!Widen(q.section, &s) || !Widen(q.key, &k)) return;
   static const SQLWCHAR kName[] = {'f', 'u', 'z', 'z', 0};
-  std::vector<SQLWCHAR> unused;
-  bool utf8 = vuri_fuzz::Utf8ToWide(std::string(text.data(), full), &unused);
+  std::vector<SQLWCHAR> want = vuri_fuzz::Utf8ToWideReplacing(std::string(text.data(), full));
   for (int size : Sizes(kSmallSizes)) {
     Exact<SQLWCHAR> buf(size);
     WORD len = 0xFFFF;
@@ -213,9 +235,9 @@ void CheckFileDsn(const Query &q) {
       size_t n = 0;
       while (n < (size_t)size && buf.p[n] != 0) n++;
       FUZZ_CHECK(n < (size_t)size, "a wide file data source read is terminated", what);
-      // Decoding stops at bytes that are not UTF-8, while the length
-      // counts them all; for UTF-8 text the two agree.
-      FUZZ_CHECK(!utf8 || n == len, "a wide file data source read stores its length", what);
+      FUZZ_CHECK(n == len, "a wide file data source read stores its length", what);
+      FUZZ_CHECK(std::vector<SQLWCHAR>(buf.p, buf.p + n) == want,
+                 "a wide file data source read is the narrow read decoded", what);
     }
   }
 }

@@ -191,6 +191,46 @@ bool Utf8ToWide(const std::string &s, std::vector<SQLWCHAR> *out) {
   return true;
 }
 
+std::vector<SQLWCHAR> Utf8ToWideReplacing(const std::string &s) {
+  // The Unicode standard's table of well-formed byte sequences: for each
+  // lead byte, the sequence's length and the range of its second byte
+  // (every later byte is 80..BF).
+  struct Row {
+    unsigned char lead_lo, lead_hi;
+    int len;
+    unsigned char second_lo, second_hi;
+  };
+  static const Row kTable[] = {
+      {0x00, 0x7F, 1, 0, 0},       {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
+      {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF},
+      {0xF0, 0xF0, 4, 0x90, 0xBF}, {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+  };
+  std::vector<SQLWCHAR> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = (unsigned char)s[i];
+    const Row *row = nullptr;
+    for (const Row &r : kTable)
+      if (c >= r.lead_lo && c <= r.lead_hi) row = &r;
+    if (row == nullptr) {
+      out.push_back(0xFFFD);
+      i++;
+      continue;
+    }
+    int k = 1;
+    uint32_t w = row->len == 1 ? c : (uint32_t)(c & (0x7F >> row->len));
+    for (; k < row->len && i + k < s.size(); k++) {
+      unsigned char d = (unsigned char)s[i + k];
+      unsigned char lo = k == 1 ? row->second_lo : 0x80, hi = k == 1 ? row->second_hi : 0xBF;
+      if (d < lo || d > hi) break;
+      w = (w << 6) | (d & 0x3F);
+    }
+    out.push_back(k == row->len ? (SQLWCHAR)w : (SQLWCHAR)0xFFFD);
+    i += (size_t)k;
+  }
+  return out;
+}
+
 std::string WideToUtf8(const SQLWCHAR *w, size_t n) {
   std::string out;
   for (size_t i = 0; i < n; i++) {

@@ -74,6 +74,11 @@ Input ParseInput(const uint8_t *data, size_t size);
 
 // Wide text from UTF-8; false when the bytes are not UTF-8.
 bool Utf8ToWide(const std::string &utf8, std::vector<SQLWCHAR> *out);
+// Wide text from any bytes as a wide caller must get text read from a
+// file: UTF-8 decoded, each ill-formed part one U+FFFD, an ill-formed part
+// being the longest start of a well-formed sequence that the bytes do not
+// go on with, or else one byte (the Unicode standard's "maximal subpart").
+std::vector<SQLWCHAR> Utf8ToWideReplacing(const std::string &bytes);
 // UTF-8 from wide text.
 std::string WideToUtf8(const SQLWCHAR *w, size_t n);
 
