@@ -273,10 +273,13 @@ char *__duzavo_cfg_getline(cfg_t *cfg, size_t *pos, size_t *len) {
     if (p < end) {
       text[p] = '\0';
       *pos = p + 1;
-      while (n > 0 && is_blank(text[start + n - 1])) text[start + --n] = '\0';
     } else {
-      *pos = end;  // the last line: the text's end closes it, untrimmed
+      *pos = end;  // the last line: the zero byte after the text ends it
     }
+    // Every line loses its trailing blanks, the last one too: the writer
+    // ends every line, so a last line read untrimmed would read back
+    // otherwise after a rewrite.
+    while (n > 0 && is_blank(text[start + n - 1])) text[start + --n] = '\0';
     if (n > 0) {
       *len = n;
       return text + start;
@@ -348,6 +351,23 @@ void append_comment(std::string &out, const char *comment) {
   }
 }
 
+// A key line: "key = value" with the key padded to width; an empty key
+// gets no padding, since a line that began with a blank would read back
+// as a continuation line.
+void append_keyline(std::string &out, const char *key, size_t width, const char *value,
+                    const char *comment) {
+  size_t len = strlen(key);
+  if (len == 0) {
+    out += "= ";
+  } else {
+    out += key;
+    if (width > len) out.append(width - len, ' ');
+    out += " = ";
+  }
+  if (value != nullptr) out += value;
+  append_comment(out, comment);
+}
+
 // The layout: headers as "[name]" with a blank line before every header
 // but the first; keys as "key = value" aligned to the section's longest
 // key; continuation lines indented by two spaces; comments with ';'.  An
@@ -377,12 +397,7 @@ void __duzavo_cfg_outputformatted(const cfg_t *cfg, std::string &out) {
       for (size_t j = i + 1; j < n && !is_header(ent[j]); j++)
         if (is_keyline(ent[j])) width = std::max(width, strlen(ent[j].key));
     } else if (is_keyline(e)) {
-      out += e.key;
-      size_t len = strlen(e.key);
-      if (width > len) out.append(width - len, ' ');
-      out += " = ";
-      if (e.value != nullptr) out += e.value;
-      append_comment(out, e.comment);
+      append_keyline(out, e.key, width, e.value, e.comment);
     } else if (is_contline(e)) {
       out += "  ";
       out += e.value;
@@ -717,9 +732,11 @@ bool is_name(const char *name, const char *lower, const char *upper) {
 bool _duzavo_cfg_section_ok(const char *text) {
   if (text == nullptr) return true;
   if (has_line_end(text) || strchr(text, ']') != nullptr) return false;
-  for (const char *p = text; *p != '\0'; p++)
-    if (!isspace((unsigned char)*p)) return true;
-  return false;  // "[]" or "[ ]" would be dropped
+  // The reader takes the blanks after '[' and the white space before ']'
+  // off a header's name (and drops a header whose name is left empty):
+  // a name with them would read back as another, never found again.
+  size_t len = strlen(text);
+  return len > 0 && !is_blank(text[0]) && !isspace((unsigned char)text[len - 1]);
 }
 
 bool _duzavo_cfg_key_ok(const char *text) {
@@ -739,8 +756,8 @@ bool entry_reads_back(const char *key, const char *value, const char *comment) {
       has_line_end(comment))
     return false;
   try {
-    std::string line = std::string("[s]\n") + key + " = " + value;
-    if (comment != nullptr) (line += "\t;") += comment;
+    std::string line = "[s]\n";
+    append_keyline(line, key, 0, value, comment);
     line += '\n';
     cfg_t img = {};
     img.text = &line[0];
@@ -763,8 +780,9 @@ bool entry_reads_back(const char *key, const char *value, const char *comment) {
 bool _duzavo_cfg_key_reads_back(const char *key) {
   if (key == nullptr) return false;
   size_t len = strlen(key), start = 0;
-  // The key rule would read another key (or none) than the one written.
-  if (_duzavo_key_trim(key, len, &start) != len) return false;
+  // An empty key is never matched; and the key rule would read another
+  // key (or none) than the one written.
+  if (len == 0 || _duzavo_key_trim(key, len, &start) != len) return false;
   return entry_reads_back(key, "v", nullptr);
 }
 

@@ -479,6 +479,85 @@ TEST_F(InstallerTest, KeysWrittenCanBeReadBackOrAreRefused) {
   EXPECT_EQ(std::string::npos, std::string(list).find("Gone")) << list;
 }
 
+// Section names likewise: the reader takes blanks after '[' and white
+// space before ']' off a header's name, so a name with them would be
+// written, read back as another and never found again (each write adding
+// one more header).  Each write function, twice, then a read.
+TEST_F(InstallerTest, SectionNamesWrittenCanBeFoundOrAreRefused) {
+  const struct {
+    const char *section;
+    bool stored;
+  } names[] = {
+      {"sec", true},      {"Two words", true}, {"\vlead", true}, {"a[b", true},
+      {" lead", false},   {"\tlead", false},   {"\flead", false}, {"trail ", false},
+      {"trail\t", false}, {"trail\v", false},  {" both ", false}, {" ", false},
+      {"a]b", false},     {"a\nb", false},
+  };
+  using Write = std::function<BOOL(const char *section, const char *value)>;
+  using Read = std::function<std::string(const char *section)>;
+  const std::string dsn_file = dsndir() + "/sn.dsn";
+  const struct {
+    const char *name;
+    std::string file;
+    Write write;
+    Read read;
+  } writers[] = {
+      {"SQLWritePrivateProfileString", user_ini(),
+       [](const char *s, const char *v) {
+         return SQLWritePrivateProfileString(s, "Key", v, "odbc.ini");
+       },
+       [](const char *s) {
+         char buf[64];
+         SQLSetConfigMode(ODBC_USER_DSN);
+         int n = SQLGetPrivateProfileString(s, "Key", "", buf, sizeof buf, "odbc.ini");
+         return std::string(buf, (size_t)(n > 0 ? n : 0));
+       }},
+      {"SQLWritePrivateProfileStringW", user_ini(),
+       [](const char *s, const char *v) {
+         return SQLWritePrivateProfileStringW(WideOf(s).c_str(), L"Key", WideOf(v).c_str(),
+                                              L"odbc.ini");
+       },
+       nullptr},
+      {"SQLSetKeywordValue", user_ini(),
+       [](const char *s, const char *v) { return SQLSetKeywordValue(s, "Key", v); }, nullptr},
+      {"SQLWriteFileDSN", dsn_file,
+       [](const char *s, const char *v) { return SQLWriteFileDSN("sn", s, "Key", v); },
+       [](const char *s) {
+         char buf[64] = "";
+         SQLReadFileDSN("sn", s, "Key", buf, sizeof buf, nullptr);
+         return std::string(buf);
+       }},
+      {"SQLWriteFileDSNW", dsn_file,
+       [](const char *s, const char *v) {
+         return SQLWriteFileDSNW(L"sn", WideOf(s).c_str(), L"Key", WideOf(v).c_str());
+       },
+       nullptr},
+  };
+  for (const auto &w : writers) {
+    const Read &read = w.read ? w.read : writers[w.file == dsn_file ? 3 : 0].read;
+    for (const auto &n : names) {
+      SCOPED_TRACE(std::string(w.name) + " section [" + n.section + "]");
+      WriteFile(w.file, "[other]\nKey = 0\n");
+      BOOL first = w.write(n.section, "v1");
+      BOOL second = w.write(n.section, "v2");
+      std::vector<int> errors = Errors();
+      std::string file = ReadFile(w.file);
+      if (n.stored) {
+        EXPECT_TRUE(first && second);
+        EXPECT_EQ("v2", read(n.section));
+        size_t headers = 0;
+        for (size_t at = file.find("\n["); at != std::string::npos; at = file.find("\n[", at + 1))
+          headers++;
+        EXPECT_EQ(1u, headers) << "one header added: " << file;
+      } else {
+        EXPECT_FALSE(first || second);
+        EXPECT_EQ(errors, std::vector<int>{ODBC_ERROR_INVALID_KEYWORD_VALUE});
+        EXPECT_EQ("[other]\nKey = 0\n", file);
+      }
+    }
+  }
+}
+
 // ---- File data sources ----
 
 TEST_F(InstallerTest, FileDataSources) {

@@ -145,7 +145,8 @@ TEST_F(IniTest, HeadersAndDroppedLines) {
 
 TEST_F(IniTest, LineEndsAndTheLastLine) {
   // CR LF, CR alone and 0x1A end lines; a last line without a line end
-  // keeps its trailing blanks.
+  // loses its trailing blanks like every other line, so that a rewrite,
+  // which ends it, reads back the same.
   cfg_t *cfg = Load("[s]\r\na=1\rb=2\x1a" "c=3  \nd=4  ");
   ASSERT_EQ(_duzavo_cfg_find(cfg, "s", "a"), 0);
   EXPECT_STREQ(cfg->cur_value, "1");
@@ -154,7 +155,48 @@ TEST_F(IniTest, LineEndsAndTheLastLine) {
   ASSERT_EQ(_duzavo_cfg_find(cfg, "s", "c"), 0);
   EXPECT_STREQ(cfg->cur_value, "3");
   ASSERT_EQ(_duzavo_cfg_find(cfg, "s", "d"), 0);
-  EXPECT_STREQ(cfg->cur_value, "4  ");
+  EXPECT_STREQ(cfg->cur_value, "4");
+}
+
+// A rewrite gives back every entry it read, whatever the file's own
+// layout: kind, section, key, value and comment alike (comment lines
+// aside, which move with what follows them).
+TEST_F(IniTest, RewriteReadsBackAsTheSameEntries) {
+  const char *const files[] = {
+      "[a]\nx = tail   ",                      // a last line with trailing blanks
+      "[a]\nx = 1\n   ",                        // a last line of blanks only
+      "[a]\nx = 1\n\t\f ",
+      "[a]\nk = v ;note \t",                    // the last line's comment
+      "[a]\n  cont  ",                          // a last continuation line
+      "[a]\n=empty key value\nz=1\n[b]\nk = 1\n",  // a key that is empty
+      "=top\n[a]\n=\n==x\n= ;c\nlonger=2\n",
+      "[a]  ",
+  };
+  auto entries = [](const cfg_t *cfg) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < cfg->entry_count; i++) {
+      const cfg_entry_t &e = cfg->entries[i];
+      if (!e.section && !e.key && !e.value) continue;  // a comment line
+      out.push_back("s=" + Str(e.section) + " k=" + Str(e.key) + " v=" + Str(e.value) +
+                    " c=" + Str(e.comment));
+    }
+    return out;
+  };
+  for (const char *file : files) {
+    SCOPED_TRACE(file);
+    cfg_t *cfg = Load(file);
+    std::vector<std::string> before = entries(cfg);
+    std::string written = Rewrite(cfg);
+    cfg_t *again = Load(written);
+    EXPECT_EQ(entries(again), before) << written;
+    EXPECT_EQ(Rewrite(again), written) << "the written layout is stable";
+  }
+  cfg_t *cfg = Load("[a]\nx = tail   ");
+  ASSERT_EQ(_duzavo_cfg_find(cfg, "a", "x"), 0);
+  EXPECT_STREQ(cfg->cur_value, "tail");
+  EXPECT_EQ(Load("[a]\nx = 1\n   ")->entry_count, 2u) << "a line of blanks is no entry";
+  EXPECT_EQ(Rewrite(Load("[a]\n=v\nlong=1\n")), "[a]\n= v\nlong = 1\n")
+      << "an empty key is written without the blanks that would make it a continuation";
 }
 
 TEST_F(IniTest, ZeroByteInsideTheFileEndsItsLineOnly) {
@@ -226,7 +268,7 @@ TEST_F(IniTest, FindComparesKeysWithoutQuotesAndOnlyInTheFirstSection) {
   EXPECT_EQ(_duzavo_cfg_write(cfg, "s", "", nullptr), 0);
   EXPECT_EQ(_duzavo_cfg_write(cfg, "s", "driver", nullptr), 0);
   EXPECT_EQ(_duzavo_cfg_find(cfg, "s", "driver"), -1);
-  EXPECT_EQ(Rewrite(cfg), "[s]\n   = empty\n\"\" = quotes\nk  = 1\n\n[S]\nlater = 1\n");
+  EXPECT_EQ(Rewrite(cfg), "[s]\n= empty\n\"\" = quotes\nk  = 1\n\n[S]\nlater = 1\n");
 }
 
 TEST_F(IniTest, RepeatedFindsThroughTheSectionTableAgreeWithTheWalk) {

@@ -18,18 +18,7 @@
 //     SQLGetPrivateProfileString gives the value back exactly; FALSE
 //     leaves the file as it was.
 //  5. No temporary file stays beside the file.
-//
-// Open faults (regressions/ holds an input of each), allowed for until
-// they are mended:
-//  - a last line that no line end closes keeps its trailing blanks when
-//    read, and loses them when the file is rewritten; a last line of
-//    blanks is read as an empty continuation line, which a rewrite drops
-//    (last_line_blanks);
-//  - a line "=value" (an empty key) comes back from a rewrite as the
-//    continuation line "= value" (empty_key_line);
-//  - a section name with white space at an end is written, and reads
-//    back trimmed, so it is never found again (section_name_blanks).
-#include <ctype.h>
+
 #include <string.h>
 
 #include <string>
@@ -74,35 +63,13 @@ std::vector<Ent> Entries(const cfg_t *cfg) {
   return out;
 }
 
-// The entries as a rewrite may give them back while the open faults
-// stand: an empty-key line as the continuation line the writer makes of
-// it, the last entry's texts without trailing blanks, no empty
-// continuation line (a last line of blanks), and no comment lines
-// (attached comments move with what follows them).
-std::vector<Ent> Canon(std::vector<Ent> v) {
-  auto trim = [](std::string *t) {
-    while (!t->empty() && (t->back() == ' ' || t->back() == '\t' || t->back() == '\f')) t->pop_back();
-  };
-  if (!v.empty()) {
-    trim(&v.back().value);
-    trim(&v.back().comment);
-    trim(&v.back().section);
-  }
+// The entries as a rewrite gives them back: comment lines aside, since
+// attached comments move with what follows them.
+std::vector<Ent> Canon(const std::vector<Ent> &v) {
   std::vector<Ent> out;
-  for (Ent e : v) {
-    if (e.kind == 4 || (e.kind == 3 && e.value.empty() && !e.has_comment)) continue;
-    if (e.kind == 2 && e.key.empty()) {
-      e.kind = 3;
-      e.value = e.value.empty() ? "=" : "= " + e.value;
-    }
-    out.push_back(e);
-  }
+  for (const Ent &e : v)
+    if (e.kind != 4) out.push_back(e);
   return out;
-}
-
-// Whether a section name has white space at an end (open fault).
-bool BlankEnds(const std::string &s) {
-  return !s.empty() && (isspace((unsigned char)s.front()) || isspace((unsigned char)s.back()));
 }
 
 std::string Describe(const std::vector<Ent> &v) {
@@ -214,8 +181,8 @@ void Run(const uint8_t *data, size_t size) {
     const std::string &section = *req[0];
     const char *key = req.size() > 1 && req[1] ? req[1]->c_str() : nullptr;
     const char *value = req.size() > 2 && req[2] ? req[2]->c_str() : nullptr;
-    // What the installer's checks let through, and not the open fault.
-    if (!_duzavo_cfg_section_ok(section.c_str()) || BlankEnds(section) ||
+    // What the installer's checks let through.
+    if (!_duzavo_cfg_section_ok(section.c_str()) ||
         (key != nullptr && !_duzavo_cfg_key_ok(key)) ||
         (key != nullptr && value != nullptr &&
          (!_duzavo_cfg_key_reads_back(key) || !_duzavo_cfg_value_reads_back(value))))
@@ -265,7 +232,6 @@ void Run(const uint8_t *data, size_t size) {
     if (req.size() < 3 || !req[0] || !req[1] || !req[2]) continue;
     std::string old_bytes = vuri_fuzz::ReadFile(path);
     const std::string &section = *req[0], &key = *req[1], &value = *req[2];
-    if (BlankEnds(section)) continue;
     std::string what = "write " + Show(section) + " " + Show(key) + " " + Show(value) + " on " +
                        Show(old_bytes);
     if (!SQLWritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), path.c_str())) {
