@@ -130,6 +130,11 @@ TEST_F(ConnectTest, LoadAndConnectFailures) {
       {"no Driver key", "EMPTY", -1, {}, {"IM002"}},
       {"33 characters with a length", long_name, 33, {}, {"S1090"}},
       {"33 characters with SQL_NTS", long_name, -1, {}, {"IM002"}},
+      // No name: never the first section's name, nor any other data source.
+      {"empty name with SQL_NTS", "", -1, {}, {"IM002"}},
+      {"length 0", "DS", 0, {}, {"IM002"}},
+      {"a name of blanks", "  ", -1, {}, {"IM002"}},
+      {"a name with blanks around it", " DS ", -1, {}, {"IM002"}},
       {"library missing", "MISSING", -1, {}, {"00000", "IM003"}},
       {"environment refused", "DS", -1, {{"SQLAllocHandle", SQL_ERROR}}, {"IM004"}},
       {"connection refused",
@@ -138,16 +143,21 @@ TEST_F(ConnectTest, LoadAndConnectFailures) {
        {{"SQLAllocHandle", SQL_SUCCESS}, {"SQLAllocHandle", SQL_ERROR}},
        {"IM005"}},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    drv.Reset();
-    for (auto &s : c.script) drv.ScriptRc(s.first, s.second);
-    AppHandles app;
-    SQLHDBC dbc = app.Dbc(app.Env());
-    EXPECT_EQ(SQL_ERROR, Connect(dbc, 'A', c.dsn, "u", "p", c.dsn_len));
-    EXPECT_EQ(c.states, DiagStates(SQL_HANDLE_DBC, dbc));
-    // Nothing of the driver is left behind by a failed load.
-    EXPECT_EQ(0, Live(drv));
+  for (char mode : {'A', 'W'}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " mode " + mode);
+      drv.Reset();
+      for (auto &s : c.script) drv.ScriptRc(s.first, s.second);
+      AppHandles app;
+      SQLHDBC dbc = app.Dbc(app.Env());
+      EXPECT_EQ(SQL_ERROR, Connect(dbc, mode, c.dsn, "u", "p", c.dsn_len));
+      EXPECT_EQ(c.states, DiagStates(SQL_HANDLE_DBC, dbc));
+      // Nothing of the driver is left behind by a failed load.
+      EXPECT_EQ(0, Live(drv));
+      if (c.states == std::vector<std::string>{"IM002"}) {
+        EXPECT_EQ(0, drv.Count("SQLAllocHandle")) << "no driver is loaded for a missing name";
+      }
+    }
   }
 }
 

@@ -136,6 +136,14 @@ TEST_F(DrvConnTest, CompletionValuesThatDoNotPrompt) {
       {"DRIVER={vtd_narrow3};UID=u", SQL_DRIVER_COMPLETE, SQL_SUCCESS, "", 1},
       {"UID=u", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM007", -1},
       {"DSN=", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM002", -1},
+      // An empty or blank name, however written, names no data source.
+      {"DSN=;", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM002", -1},
+      {"DSN=;UID=u", SQL_DRIVER_COMPLETE, SQL_ERROR, "IM002", -1},
+      {"DSN={}", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM002", -1},
+      {"DSN=  ;", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM002", -1},
+      {"DSN={  }", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM002", -1},
+      {"DRIVER={};UID=u", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM002", -1},
+      {"DRIVER=;DSN=", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM002", -1},
       {"DSN=nar", 4, SQL_ERROR, "S1110", -1},
       {"UID=u", 99, SQL_ERROR, "S1110", -1},
       {"DSN=nosuch", SQL_DRIVER_NOPROMPT, SQL_ERROR, "IM002", -1},
@@ -436,8 +444,10 @@ TEST_F(DrvConnTest, BrowseConnectInSteps) {
 TEST_F(DrvConnTest, BrowseFailuresAndDisconnectFromNeedData) {
   SQLCHAR out[64];
   SQLSMALLINT len = 0;
-  EXPECT_EQ(SQL_ERROR, SQLBrowseConnect(dbc_, (SQLCHAR *)"DSN=nosuch", SQL_NTS, out, 64, &len));
-  EXPECT_EQ(std::vector<std::string>{"IM002"}, DiagStates(SQL_HANDLE_DBC, dbc_));
+  for (const char *in : {"DSN=nosuch", "DSN=;UID=u", "DSN={}", "DRIVER={}"}) {
+    EXPECT_EQ(SQL_ERROR, SQLBrowseConnect(dbc_, (SQLCHAR *)in, SQL_NTS, out, 64, &len)) << in;
+    EXPECT_EQ(std::vector<std::string>{"IM002"}, DiagStates(SQL_HANDLE_DBC, dbc_)) << in;
+  }
   EXPECT_EQ(SQL_ERROR, SQLBrowseConnect(dbc_, (SQLCHAR *)"DSN=nar", -5, out, 64, &len));
   EXPECT_EQ(std::vector<std::string>{"S1090"}, DiagStates(SQL_HANDLE_DBC, dbc_));
 

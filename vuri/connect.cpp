@@ -118,11 +118,14 @@ bool other_width(tmp_text *out, SQLPOINTER text, SQLLEN len, char mode) {
  * One configuration key, in both scopes, with the empty text as default.
  * True when the key holds a non-empty value.  The mode is named, not set:
  * the installer's process-wide mode belongs to the caller of the next
- * profile call, which may be another thread's.
+ * profile call, which may be another thread's.  An empty section or key
+ * names nothing (a profile read would give the list of the sections or
+ * keys instead of a value).
  */
 bool read_key(const char *section, const char *key, char *buf, int size,
               const char *file) {
   buf[0] = 0;
+  if (section[0] == 0 || key[0] == 0) return false;
   int n = _duzavo_config_read(ODBC_BOTH_DSN, section, key, buf, size, file);
   return n > 0 && buf[0] != 0;
 }
@@ -154,6 +157,10 @@ void read_driver_keys(const char *dsn, const char *drv, dm_driver_keys *keys) {
     snprintf(name, sizeof name, "%s", n);
     size_t len = strlen(name);
     if (drv[0] == '{' && len > 0 && name[len - 1] == '}') name[len - 1] = 0;
+    if (name[0] == 0) {  // "{}" names no driver
+      keys->library.clear();
+      return;
+    }
     if (read_key(name, "Driver", path, sizeof path, "odbcinst.ini")) keys->library = path;
     read_pool_keys(name, keys);
   } else if (dsn != nullptr && dsn[0] != 0) {
@@ -612,7 +619,11 @@ SQLRETURN SQLConnect_Internal(dm_hdbc_t *hdbc, SQLPOINTER dsn,
     PUSHSQLERR(hdbc, en_S1090);
     return SQL_ERROR;
   }
-  if (dsn == nullptr || dsn_len == 0) {
+  /* An empty name, by its length or its first character, names no data
+   * source. */
+  if (dsn == nullptr || dsn_len == 0 ||
+      (mode == 'W' ? *static_cast<const SQLWCHAR *>(dsn) == 0
+                   : *static_cast<const SQLCHAR *>(dsn) == 0)) {
     PUSHSQLERR(hdbc, en_IM002);
     return SQL_ERROR;
   }
