@@ -157,6 +157,150 @@ void _duzavo_RemoveBind(dm_hstmt_t *stmt) {
 }
 
 /* ------------------------------------------------------------------------
+ * The binding list and the row descriptor.
+ *
+ * An ODBC 3 application may bind through the row descriptor as well as
+ * through SQLBindCol: SQLSetDescField or SQLSetDescRec on a record's data,
+ * length and indicator pointers, octet length and type, SQLCopyDesc, or
+ * another descriptor put in place with SQL_ATTR_APP_ROW_DESC.  Whenever
+ * descriptors may have changed (the layout epoch, hstmt.h), the recorded
+ * wide bindings are brought in line with the driver's row descriptor: a
+ * record the application typed SQL_C_WCHAR through the statement's own
+ * row descriptor (which the driver was told is SQL_C_CHAR, hdesc.cpp) is
+ * recorded, one it typed otherwise is not any more, and every record's
+ * buffer, lengths and indicator are read from the driver, so that the
+ * widening writes where the driver wrote and nowhere else.
+ * --------------------------------------------------------------------- */
+
+typedef SQLRETURN SQL_API getstmtattr_fn(SQLHSTMT, SQLINTEGER, SQLPOINTER,
+                                         SQLINTEGER, SQLINTEGER *);
+typedef SQLRETURN SQL_API getdescfield_fn(SQLHDESC, SQLSMALLINT, SQLSMALLINT,
+                                          SQLPOINTER, SQLINTEGER,
+                                          SQLINTEGER *);
+
+bool _duzavo_bind_typing_pending(const dm_hstmt_t *stmt) {
+  const dm_hdesc_t *imp = stmt->imp_desc[0];
+  return imp != nullptr &&
+         (imp->typed_wide.load(std::memory_order_relaxed) |
+          imp->typed_other.load(std::memory_order_relaxed)) != 0;
+}
+
+void _duzavo_bind_ard_changed(dm_hstmt_t *stmt, bool was_own) {
+  /* The statement's own descriptor keeps its bindings at the driver: its
+   * wide columns are widened again once it is back in place. */
+  dm_hdesc_t *imp = stmt->imp_desc[0];
+  if (was_own && imp != nullptr) {
+    uint64_t bits = 0;
+    for (const dm_bind_t *b = stmt->st_pbinding; b != nullptr; b = b->next)
+      if (b->column <= 64) bits |= (uint64_t)1 << (b->column - 1);
+    imp->typed_wide.fetch_or(bits, std::memory_order_relaxed);
+    imp->typed_other.fetch_and(~bits, std::memory_order_relaxed);
+  }
+  _duzavo_RemoveBind(stmt);
+}
+
+void _duzavo_bind_typed(dm_hstmt_t *stmt, SQLUSMALLINT column) {
+  dm_hdesc_t *imp = stmt->imp_desc[0];
+  if (imp == nullptr || column < 1 || column > 64) return;
+  uint64_t bit = (uint64_t)1 << (column - 1);
+  if (((imp->typed_wide.load(std::memory_order_relaxed) |
+        imp->typed_other.load(std::memory_order_relaxed)) &
+       bit) == 0)
+    return;
+  /* SQLBindCol binds into the row descriptor in place: the statement's
+   * own typings stand while another is. */
+  {
+    std::lock_guard<std::mutex> g(stmt->hdbc->list_lock);
+    if (stmt->desc[0] != nullptr) return;
+  }
+  imp->typed_wide.fetch_and(~bit, std::memory_order_relaxed);
+  imp->typed_other.fetch_and(~bit, std::memory_order_relaxed);
+}
+
+/* One numeric field of a record of the driver's descriptor; false when
+ * the driver does not tell it. */
+static bool drv_rec_field(dm_hstmt_t *stmt, void *proc, SQLHDESC ard,
+                          SQLUSMALLINT rec, SQLSMALLINT field, SQLLEN *out) {
+  SQLLEN v = 0;
+  bool pointer = field != SQL_DESC_CONCISE_TYPE && field != SQL_DESC_OCTET_LENGTH;
+  SQLRETURN rc = dm_drv_invoke<getdescfield_fn>(
+      stmt, stmt->hdbc, proc, ard, (SQLSMALLINT)rec, field, (SQLPOINTER)&v,
+      (SQLINTEGER)(pointer ? SQL_IS_POINTER : 0),
+      static_cast<SQLINTEGER *>(nullptr));
+  if (!SQL_SUCCEEDED(rc)) return false;
+  *out = field == SQL_DESC_CONCISE_TYPE ? (SQLLEN)(SQLSMALLINT)v : v;
+  return true;
+}
+
+void _duzavo_bind_reconcile(dm_hstmt_t *stmt) {
+  if (dm_stmt_unicode(stmt)) return;
+  bool pending = _duzavo_bind_typing_pending(stmt);
+  if (stmt->st_pbinding == nullptr && !pending) return;
+  /* The call the bindings are read for keeps its own last return code. */
+  SQLRETURN keep = stmt->rc;
+  dm_hdesc_t *imp = stmt->imp_desc[0];
+  SQLHDESC ard = nullptr;
+  void *attr = dm_drv_proc_text(stmt->hdbc, DM_FN_SQLGetStmtAttr);
+  if (attr != nullptr &&
+      !SQL_SUCCEEDED(dm_stmt_invoke<getstmtattr_fn>(
+          stmt, attr, (SQLINTEGER)SQL_ATTR_APP_ROW_DESC, (SQLPOINTER)&ard,
+          (SQLINTEGER)SQL_IS_POINTER, static_cast<SQLINTEGER *>(nullptr))))
+    ard = nullptr;
+
+  /* The typings of the statement's own descriptor count while it is the
+   * one in place (a driver that cannot tell has no other). */
+  if (pending && imp != nullptr && (ard == nullptr || ard == imp->dhdesc)) {
+    uint64_t other = imp->typed_other.exchange(0, std::memory_order_relaxed);
+    uint64_t wide = imp->typed_wide.exchange(0, std::memory_order_relaxed);
+    for (SQLUSMALLINT col = 1; col <= 64; col++) {
+      uint64_t bit = (uint64_t)1 << (col - 1);
+      if (other & bit) _duzavo_UnBindColumn(stmt, col);
+      if (!(wide & bit)) continue;
+      bool known = false;
+      for (const dm_bind_t *b = stmt->st_pbinding; b != nullptr; b = b->next)
+        known = known || b->column == col;
+      if (known) continue;
+      dm_bind_t rec; /* its buffers are read below */
+      rec.column = col;
+      rec.ctype = SQL_C_WCHAR;
+      _duzavo_BindColumn(stmt, &rec);
+    }
+  }
+
+  /* Every record's buffers as the driver holds them now. */
+  void *field = ard != nullptr
+                    ? dm_drv_proc_text(stmt->hdbc, DM_FN_SQLGetDescField)
+                    : nullptr;
+  for (dm_bind_t **pp = &stmt->st_pbinding; field != nullptr && *pp != nullptr;) {
+    dm_bind_t *b = *pp;
+    SQLLEN type = 0, data = 0, len = 0, ind = 0, octet_ptr = 0;
+    if (!drv_rec_field(stmt, field, ard, b->column, SQL_DESC_CONCISE_TYPE,
+                       &type)) {
+      pp = &b->next; /* the driver cannot tell: as it was bound */
+      continue;
+    }
+    if (type != SQL_C_CHAR) {
+      /* Typed otherwise at the driver (a copy, another descriptor). */
+      *pp = b->next;
+      delete b;
+      continue;
+    }
+    if (drv_rec_field(stmt, field, ard, b->column, SQL_DESC_DATA_PTR, &data))
+      b->buffer = (SQLPOINTER)data;
+    if (drv_rec_field(stmt, field, ard, b->column, SQL_DESC_OCTET_LENGTH, &len))
+      b->buflen = b->drv_buflen = len;
+    bool got_ind = drv_rec_field(stmt, field, ard, b->column,
+                                 SQL_DESC_INDICATOR_PTR, &ind);
+    bool got_len = drv_rec_field(stmt, field, ard, b->column,
+                                 SQL_DESC_OCTET_LENGTH_PTR, &octet_ptr);
+    if (got_ind || got_len)
+      b->ind = (SQLLEN *)(ind != 0 ? ind : octet_ptr);
+    pp = &b->next;
+  }
+  stmt->rc = keep;
+}
+
+/* ------------------------------------------------------------------------
  * Widening.
  * --------------------------------------------------------------------- */
 

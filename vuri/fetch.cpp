@@ -125,8 +125,11 @@ typedef SQLRETURN SQL_API setstmtattr_fn(SQLHSTMT, SQLINTEGER, SQLPOINTER,
  * another pointer in place through the row descriptor since.
  */
 static void v3_fetch_prepare(dm_hstmt_t *stmt) {
-  if (stmt->st_pbinding == nullptr || stmt->asyn_on != 0) return;
+  if (stmt->asyn_on != 0) return;
+  if (stmt->st_pbinding == nullptr && !_duzavo_bind_typing_pending(stmt))
+    return;
   dm_stmt_layout(stmt);
+  if (stmt->st_pbinding == nullptr) return;
   if (array_rows(stmt) > 1 && stmt->rows_fetched_ptr == nullptr &&
       !stmt->own_rows_fetched) {
     void *proc = dm_drv_proc_text(stmt->hdbc, DM_FN_SQLSetStmtAttr);
@@ -194,7 +197,8 @@ void _duzavo_BoundRowsBack(dm_hstmt_t *stmt) {
  * driver. */
 static void narrow_bound_rows(dm_hstmt_t *stmt, SQLULEN first,
                               SQLULEN rows) {
-  if (stmt->st_pbinding == nullptr) return;
+  if (stmt->st_pbinding == nullptr && !_duzavo_bind_typing_pending(stmt))
+    return;
   dm_stmt_layout(stmt);
   SQLULEN bind_type = stmt->bind_type;
   SQLLEN offset =
@@ -322,8 +326,8 @@ SQLRETURN _duzavo_ExtendedFetch(dm_hstmt_t *stmt, SQLUSMALLINT type,
     return dm_stmt_error(stmt, en_S1106);
   if (fetch_enter(stmt, kExtendedFetchRule) < 0) return SQL_ERROR;
   /* An ODBC 3 driver fetches the rowset size it holds. */
-  if (dm_stmt_drv_ver(stmt) == SQL_OV_ODBC3 && stmt->st_pbinding != nullptr &&
-      stmt->asyn_on == 0)
+  if (dm_stmt_drv_ver(stmt) == SQL_OV_ODBC3 && stmt->asyn_on == 0 &&
+      (stmt->st_pbinding != nullptr || _duzavo_bind_typing_pending(stmt)))
     dm_stmt_layout(stmt);
   return extended_fetch_call(stmt, kExtendedFetchRule, type, row, pcrow,
                              status, rowset_rows(stmt));

@@ -222,6 +222,31 @@ SQLRETURN SQLGetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
  * SQLSetDescField.
  * --------------------------------------------------------------------- */
 
+/*
+ * A record of a statement's own row descriptor typed through the
+ * descriptor on a narrow driver: SQL_C_WCHAR goes to the driver as
+ * SQL_C_CHAR and the statement widens what the driver writes, as for a
+ * column SQLBindCol binds so (convert.cpp).  True when desc, rec and
+ * field are such a typing.
+ */
+static bool row_record_typing(const dm_hdesc_t *desc, SQLSMALLINT rec,
+                              SQLSMALLINT field) {
+  if (field != SQL_DESC_TYPE && field != SQL_DESC_CONCISE_TYPE) return false;
+  if (rec < 1 || rec > 64 || desc->hstmt == nullptr) return false;
+  if (desc->hstmt->imp_desc[0] != desc) return false;
+  const dm_drvenv_t *de = desc->hdbc->drvenv;
+  return de != nullptr && !de->unicode_driver;
+}
+
+/* After the driver took the typing: the statement is told. */
+static void note_typing(dm_hdesc_t *desc, SQLSMALLINT rec, bool wide) {
+  uint64_t bit = (uint64_t)1 << (rec - 1);
+  (wide ? desc->typed_wide : desc->typed_other)
+      .fetch_or(bit, std::memory_order_relaxed);
+  (wide ? desc->typed_other : desc->typed_wide)
+      .fetch_and(~bit, std::memory_order_relaxed);
+}
+
 SQLRETURN SQLSetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
                                    SQLSMALLINT field, SQLPOINTER value,
                                    SQLINTEGER buflen, char mode) {
@@ -247,6 +272,10 @@ SQLRETURN SQLSetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
     }
   }
 
+  bool typing = row_record_typing(desc, recnum, field);
+  bool wide = typing && (SQLSMALLINT)(intptr_t)value == SQL_C_WCHAR;
+  if (wide) value = (SQLPOINTER)(intptr_t)SQL_C_CHAR;
+
   void *proc = desc_proc(desc, DM_FN_SQLSetDescField, true);
   SQLRETURN rc = SQL_ERROR;
   if (proc != nullptr)
@@ -255,6 +284,7 @@ SQLRETURN SQLSetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
                                         convert ? copy : value,
                                         convert ? (SQLINTEGER)SQL_NTS : buflen);
   free(copy);
+  if (typing && SQL_SUCCEEDED(rc)) note_typing(desc, recnum, wide);
   /* A field may change the layout of bound arrays (array size, bind type,
    * offset, rows-processed and status pointers): statements read it anew
    * before they next convert bound data. */
@@ -341,9 +371,18 @@ SQLRETURN SQLSetDescRec_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
                                  SQLLEN *strlen_ptr, SQLLEN *ind) {
   void *proc = desc_proc(desc, DM_FN_SQLSetDescRec, false);
   if (proc == nullptr) return SQL_ERROR;
-  return dm_drv_invoke<setdescrec_fn>(desc, desc->hdbc, proc, desc->dhdesc,
-                                      recnum, type, subtype, length,
-                                      precision, scale, data, strlen_ptr, ind);
+  bool typing = row_record_typing(desc, recnum, SQL_DESC_TYPE);
+  bool wide = typing && type == SQL_C_WCHAR;
+  SQLRETURN rc = dm_drv_invoke<setdescrec_fn>(
+      desc, desc->hdbc, proc, desc->dhdesc, recnum,
+      wide ? (SQLSMALLINT)SQL_C_CHAR : type, subtype, length, precision, scale,
+      data, strlen_ptr, ind);
+  if (SQL_SUCCEEDED(rc)) {
+    if (typing) note_typing(desc, recnum, wide);
+    /* The record's buffers moved: bindings are read anew. */
+    _duzavo_layout_changed();
+  }
+  return rc;
 }
 
 /*
@@ -389,7 +428,15 @@ SQLRETURN SQLCopyDesc_Internal(dm_hdesc_t *src, SQLHDESC target) {
   if (proc != nullptr)
     rc = dm_drv_invoke<copydesc_fn>(src, src->hdbc, proc, src->dhdesc,
                                     dst_handle);
-  if (SQL_SUCCEEDED(rc)) _duzavo_layout_changed();
+  if (SQL_SUCCEEDED(rc)) {
+    _duzavo_layout_changed();
+    /* A statement's own row descriptor copied into: every record may have
+     * another type now, so none is widened until bound again. */
+    if (dst->hstmt != nullptr && dst->hstmt->imp_desc[0] == dst) {
+      dst->typed_wide.store(0, std::memory_order_relaxed);
+      dst->typed_other.store(~(uint64_t)0, std::memory_order_relaxed);
+    }
+  }
   std::lock_guard<std::mutex> g(dst->hdbc->list_lock);
   dst->holds--;
   return rc;

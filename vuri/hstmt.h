@@ -271,6 +271,22 @@ int _duzavo_UnBindColumn(dm_hstmt_t *stmt, SQLUSMALLINT column);
 void _duzavo_RemoveBind(dm_hstmt_t *stmt);
 
 /*
+ * The binding list and the row descriptor (convert.cpp).  Reconcile, run
+ * with the layout read of an ODBC 3 driver: the records typed through the
+ * statement's own row descriptor since it last looked are recorded or
+ * dropped, and every record's buffers are read from the driver's row
+ * descriptor.  Typing pending: whether such typings wait, so that a fetch
+ * reads the layout although nothing is recorded yet.  Typed: SQLBindCol
+ * of a column overrides its typings.  ARD changed: another row descriptor
+ * was put in place (was_own: the statement's own was); the recorded
+ * bindings go, those of the own descriptor to come back with it.
+ */
+void _duzavo_bind_reconcile(dm_hstmt_t *stmt);
+bool _duzavo_bind_typing_pending(const dm_hstmt_t *stmt);
+void _duzavo_bind_typed(dm_hstmt_t *stmt, SQLUSMALLINT column);
+void _duzavo_bind_ard_changed(dm_hstmt_t *stmt, bool was_own);
+
+/*
  * Widens one fetched value: narrow text read from src (at most src_max
  * bytes, up to its terminator) becomes wide text at dst, which holds
  * dst_bytes; src and dst may be the same buffer, or dst may lie after

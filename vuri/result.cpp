@@ -511,6 +511,7 @@ SQLRETURN SQLBindCol_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
                                wide ? (SQLSMALLINT)SQL_C_CHAR : mapped, buf,
                                drvlen, ind);
   if (!SQL_SUCCEEDED(rc)) return rc;
+  if (!dm_stmt_unicode(stmt)) _duzavo_bind_typed(stmt, column);
 
   /* A length-only binding (no buffer, an indicator) is recorded too: the
    * driver writes the narrow length, which the application reads in

@@ -388,6 +388,8 @@ void _duzavo_stmt_layout_read(dm_hstmt_t *stmt) {
       _duzavo_stmt_keep(stmt, a.attr, v, SQL_SUCCESS);
     }
     stmt->rc = keep;
+    /* Descriptors may have changed the bindings too. */
+    _duzavo_bind_reconcile(stmt);
   }
   stmt->layout_epoch = now;
 }
@@ -558,9 +560,19 @@ static SQLRETURN set_app_desc(dm_hstmt_t *stmt, SQLINTEGER attr,
   SQLRETURN rc = drv_set_attr(stmt, attr, drv_handle, len);
   /* Another descriptor brings another layout of bound arrays. */
   if (SQL_SUCCEEDED(rc)) stmt->layout_epoch = 0;
-  std::lock_guard<std::mutex> g(list_lock);
-  if (SQL_SUCCEEDED(rc)) stmt->desc[slot] = explicit_desc;
-  if (explicit_desc != nullptr) explicit_desc->holds--;
+  bool was_own = false, changed = false;
+  {
+    std::lock_guard<std::mutex> g(list_lock);
+    if (SQL_SUCCEEDED(rc)) {
+      was_own = stmt->desc[slot] == nullptr;
+      changed = stmt->desc[slot] != explicit_desc;
+      stmt->desc[slot] = explicit_desc;
+    }
+    if (explicit_desc != nullptr) explicit_desc->holds--;
+  }
+  /* Another row descriptor has other bindings: the wide ones recorded
+   * were the old descriptor's (convert.cpp). */
+  if (changed && slot == 0) _duzavo_bind_ard_changed(stmt, was_own);
   return SQL_SUCCEEDED(rc) ? SQL_SUCCESS : SQL_ERROR;
 }
 

@@ -181,7 +181,6 @@ struct Stmt : Handle {
   SQLLEN row = -1;             // first row of the current rowset; -1 before it
   SQLLEN rowset_rows = 0;      // rows in the current rowset
   SQLLEN position = 0;         // row of the rowset SQLGetData reads (0-based)
-  std::map<SQLUSMALLINT, Binding> bindings;
   std::map<SQLUSMALLINT, Param> params;
   // Data at execution.
   bool need_data = false;

@@ -443,13 +443,64 @@ static SQLRETURN ColAttributeT(const char *entry, SQLHSTMT hstmt, SQLUSMALLINT c
   return c.End(PutResult(c, a.text, static_cast<C *>(chars), buflen, textlen, true));
 }
 
+// Bindings live in the application row descriptor in use, as the
+// standard has it: SQLBindCol sets the record's fields, and a record whose
+// fields the application set itself (SQLSetDescField, SQLSetDescRec,
+// SQLCopyDesc) is bound as well.
+static Desc *RowDesc(Stmt *s) { return s->app_row != nullptr ? s->app_row : s->implicit[0]; }
+
+static SQLULEN RecField(const Desc *d, int rec, SQLSMALLINT field) {
+  auto it = d->fields.find(std::make_pair(rec, static_cast<int>(field)));
+  return it != d->fields.end() ? it->second.num : 0;
+}
+
+static const SQLSMALLINT kPointerFields[] = {SQL_DESC_DATA_PTR, SQL_DESC_INDICATOR_PTR, SQL_DESC_OCTET_LENGTH_PTR};
+
+// The columns bound in the row descriptor in use: a record with a data,
+// indicator or length pointer, its C type (the concise type, else the
+// type, else SQL_C_DEFAULT) and its octet length.
+static std::map<SQLUSMALLINT, Binding> Bindings(Stmt *s) {
+  const Desc *d = RowDesc(s);
+  std::map<SQLUSMALLINT, Binding> out;
+  for (auto &kv : d->fields) {
+    int rec = kv.first.first;
+    if (rec < 0 || kv.second.num == 0 || out.count(static_cast<SQLUSMALLINT>(rec)) != 0) continue;
+    bool pointer = false;
+    for (SQLSMALLINT f : kPointerFields) pointer = pointer || kv.first.second == f;
+    if (!pointer) continue;
+    Binding b;
+    SQLULEN type = RecField(d, rec, SQL_DESC_CONCISE_TYPE);
+    if (type == 0) type = RecField(d, rec, SQL_DESC_TYPE);
+    b.ctype = type != 0 ? static_cast<SQLSMALLINT>(type) : SQL_C_DEFAULT;
+    b.ptr = reinterpret_cast<SQLPOINTER>(RecField(d, rec, SQL_DESC_DATA_PTR));
+    b.buflen = static_cast<SQLLEN>(RecField(d, rec, SQL_DESC_OCTET_LENGTH));
+    SQLULEN ind = RecField(d, rec, SQL_DESC_INDICATOR_PTR);
+    if (ind == 0) ind = RecField(d, rec, SQL_DESC_OCTET_LENGTH_PTR);
+    b.ind = reinterpret_cast<SQLLEN *>(ind);
+    out[static_cast<SQLUSMALLINT>(rec)] = b;
+  }
+  return out;
+}
+
+static void SetRecField(Desc *d, int rec, SQLSMALLINT field, SQLULEN v) {
+  Attr a;
+  a.num = v;
+  d->fields[std::make_pair(rec, static_cast<int>(field))] = a;
+}
+
 static SQLRETURN BindCol(Call &c, Stmt *s, SQLUSMALLINT col, const Binding &b) {
   if (b.buflen < 0) return c.Error("HY090", "[vtd] Invalid string or buffer length");
+  Desc *d = RowDesc(s);
   if (b.ptr == nullptr && b.ind == nullptr) {
-    s->bindings.erase(col);
-  } else {
-    s->bindings[col] = b;
+    for (SQLSMALLINT f : kPointerFields) d->fields.erase(std::make_pair(static_cast<int>(col), static_cast<int>(f)));
+    return SQL_SUCCESS;
   }
+  SetRecField(d, col, SQL_DESC_CONCISE_TYPE, static_cast<SQLULEN>(static_cast<SQLUSMALLINT>(b.ctype)));
+  SetRecField(d, col, SQL_DESC_TYPE, static_cast<SQLULEN>(static_cast<SQLUSMALLINT>(b.ctype)));
+  SetRecField(d, col, SQL_DESC_OCTET_LENGTH, static_cast<SQLULEN>(b.buflen));
+  SetRecField(d, col, SQL_DESC_DATA_PTR, reinterpret_cast<SQLULEN>(b.ptr));
+  SetRecField(d, col, SQL_DESC_INDICATOR_PTR, reinterpret_cast<SQLULEN>(b.ind));
+  SetRecField(d, col, SQL_DESC_OCTET_LENGTH_PTR, reinterpret_cast<SQLULEN>(b.ind));
   return SQL_SUCCESS;
 }
 
@@ -462,7 +513,7 @@ static SQLRETURN FillRow(Call &c, Stmt *s, const ResultSet &rs, SQLLEN row, SQLU
   SQLULEN bind_type = s->AttrNum(SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN);
   SQLLEN offset = BindOffset(s, SQL_ATTR_ROW_BIND_OFFSET_PTR);
   SQLRETURN rc = SQL_SUCCESS;
-  for (auto &kv : s->bindings) {
+  for (auto &kv : Bindings(s)) {
     const Binding &b = kv.second;
     SQLLEN element = FixedCSize(b.ctype) != 0 ? FixedCSize(b.ctype) : b.buflen;
     char *ptr = Element(b.ptr, bind_type, element, offset, index);
@@ -593,7 +644,16 @@ static SQLRETURN FreeStmt(Call &c, Stmt *s, SQLUSMALLINT option) {
   switch (option) {
     case SQL_CLOSE: CloseCursor(s); return SQL_SUCCESS;
     case SQL_DROP: DropStmt(s); return SQL_SUCCESS;
-    case SQL_UNBIND: s->bindings.clear(); return SQL_SUCCESS;
+    case SQL_UNBIND: {
+      // Every record of the row descriptor in use unbound.
+      Desc *d = RowDesc(s);
+      for (auto it = d->fields.begin(); it != d->fields.end();) {
+        bool pointer = false;
+        for (SQLSMALLINT f : kPointerFields) pointer = pointer || it->first.second == f;
+        it = pointer ? d->fields.erase(it) : std::next(it);
+      }
+      return SQL_SUCCESS;
+    }
     case SQL_RESET_PARAMS: s->params.clear(); return SQL_SUCCESS;
     default: return c.Error("HY092", "[vtd] Invalid attribute/option identifier");
   }
@@ -912,6 +972,12 @@ static SQLRETURN SetDescFieldT(const char *entry, SQLHDESC hdesc, SQLSMALLINT re
   if (d->role == 2) return c.End(c.Error("HY016", "[vtd] Cannot modify an implementation row descriptor"));
   if (DescFieldSize(field) < 0) return c.End(c.Error("HY091", "[vtd] Invalid descriptor field identifier"));
   d->fields[std::make_pair(static_cast<int>(rec), static_cast<int>(field))] = a;
+  // The type and the concise type go together (no date and time codes
+  // here).
+  if (field == SQL_DESC_TYPE || field == SQL_DESC_CONCISE_TYPE) {
+    int other = field == SQL_DESC_TYPE ? SQL_DESC_CONCISE_TYPE : SQL_DESC_TYPE;
+    d->fields[std::make_pair(static_cast<int>(rec), other)] = a;
+  }
   return c.End(SQL_SUCCESS);
 }
 
@@ -1364,6 +1430,7 @@ SQLRETURN SQL_API SQLSetDescRec(SQLHDESC hdesc, SQLSMALLINT rec, SQLSMALLINT typ
     d->fields[std::make_pair(static_cast<int>(rec), static_cast<int>(field))] = a;
   };
   set(SQL_DESC_TYPE, static_cast<SQLULEN>(type));
+  set(SQL_DESC_CONCISE_TYPE, static_cast<SQLULEN>(type));
   set(SQL_DESC_DATETIME_INTERVAL_CODE, static_cast<SQLULEN>(subtype));
   set(SQL_DESC_OCTET_LENGTH, static_cast<SQLULEN>(length));
   set(SQL_DESC_PRECISION, static_cast<SQLULEN>(precision));
