@@ -469,4 +469,67 @@ TEST_F(ThreadTest, TraceSwitchThreadWhileOthersFetch) {
   EXPECT_GT(fetches, 0);
 }
 
+// A diagnostic read that goes on to the driver uses the driver's
+// statement handle: a free of the statement from another thread waits
+// until the driver has answered, and only then gives the driver's handle
+// back (the driver never sees a handle it has already released).
+TEST_F(ThreadTest, FreeThreadWaitsForADiagnosticReadInTheDriver) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  SQLHSTMT s = w.Stmt();
+  drv_->ClearLog();
+  drv_->GateArm("SQLGetDiagRec");
+  std::thread reader([&] {
+    SQLCHAR state[6];
+    SQLINTEGER native = 0;
+    SQLCHAR msg[64];
+    SQLSMALLINT len = 0;
+    SQLGetDiagRec(SQL_HANDLE_STMT, s, 1, state, &native, msg, sizeof msg, &len);
+  });
+  ASSERT_TRUE(drv_->GateWaitEntered());
+  std::atomic<bool> freed{false};
+  std::thread freer([&] {
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, s));
+    freed = true;
+  });
+  usleep(200000);
+  EXPECT_FALSE(freed.load()) << "the statement went while the driver read its diagnostics";
+  EXPECT_EQ(1, drv_->LiveHandles(SQL_HANDLE_STMT));
+  drv_->GateRelease();
+  reader.join();
+  freer.join();
+  EXPECT_EQ(0, drv_->LiveHandles(SQL_HANDLE_STMT));
+  EXPECT_EQ(std::string::npos, drv_->LogText().find("=?0x")) << drv_->LogText();
+}
+
+// The other order: a diagnostic read that comes while the statement's
+// free is inside the driver leaves the driver alone (its handle is going)
+// and answers from the driver manager's records, or SQL_INVALID_HANDLE
+// once the statement has gone.
+TEST_F(ThreadTest, DiagnosticReadThreadDuringAFreeLeavesTheDriverAlone) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  SQLHSTMT s = w.Stmt();
+  drv_->ClearLog();
+  drv_->GateArm("SQLFreeHandle");
+  std::thread freer([&] { EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, s)); });
+  ASSERT_TRUE(drv_->GateWaitEntered());
+  std::atomic<SQLRETURN> rc{SQL_SUCCESS};
+  std::thread reader([&] {
+    SQLCHAR state[6];
+    SQLINTEGER native = 0;
+    SQLCHAR msg[64];
+    SQLSMALLINT len = 0;
+    rc = SQLGetDiagRec(SQL_HANDLE_STMT, s, 1, state, &native, msg, sizeof msg, &len);
+  });
+  usleep(200000);
+  std::string during = drv_->LogText();
+  drv_->GateRelease();
+  freer.join();
+  reader.join();
+  EXPECT_EQ(std::string::npos, during.find("SQLGetDiagRec")) << during;
+  EXPECT_TRUE(rc == SQL_NO_DATA || rc == SQL_INVALID_HANDLE) << rc;
+  EXPECT_EQ(std::string::npos, drv_->LogText().find("=?0x")) << drv_->LogText();
+}
+
 }  // namespace

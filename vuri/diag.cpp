@@ -126,8 +126,29 @@ static diag_ctx make_ctx(int type, dm_handle_t *h, char mode) {
       break;
   }
   if (c.dbc != nullptr) c.de = c.dbc->drvenv;
+  /* A handle whose driver handle is going (a free or a disconnect has
+   * marked it) answers from its own records only. */
+  if (dm_closing(h) != DM_CLOSING_NONE) c.dh = nullptr;
   return c;
 }
+
+/* Holds a diagnostic call's handle pinned: its record stays, and its
+ * driver handle is not given back, until the call has read what it
+ * reads (a free or disconnect waits for the pin). */
+class diag_pin {
+ public:
+  diag_pin(int type, const void *p) : type_(type), h_(dm_pin_any(type, p)) {}
+  ~diag_pin() {
+    if (h_ != nullptr) dm_unpin(h_, type_);
+  }
+  diag_pin(const diag_pin &) = delete;
+  diag_pin &operator=(const diag_pin &) = delete;
+  dm_handle_t *get() const { return h_; }
+
+ private:
+  int type_;
+  dm_handle_t *h_;
+};
 
 /* A driver entry by width: the W form alone for a Unicode driver, else the
  * plain form and then the A form. */
@@ -464,15 +485,19 @@ SQLRETURN _duzavo_sqlerror(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt,
                            SQLPOINTER msg, SQLSMALLINT size,
                            SQLSMALLINT *plen, int del, char mode) {
   int type;
-  dm_handle_t *h;
-  if ((h = dm_check<dm_hstmt_t>(hstmt)) != nullptr)
+  if (dm_check<dm_hstmt_t>(hstmt) != nullptr)
     type = SQL_HANDLE_STMT;
-  else if ((h = dm_check<dm_hdbc_t>(hdbc)) != nullptr)
+  else if (dm_check<dm_hdbc_t>(hdbc) != nullptr)
     type = SQL_HANDLE_DBC;
-  else if ((h = dm_check<dm_henv_t>(henv)) != nullptr)
+  else if (dm_check<dm_henv_t>(henv) != nullptr)
     type = SQL_HANDLE_ENV;
   else
     return SQL_INVALID_HANDLE;
+  diag_pin pin(type, type == SQL_HANDLE_STMT  ? static_cast<const void *>(hstmt)
+                     : type == SQL_HANDLE_DBC ? static_cast<const void *>(hdbc)
+                                              : static_cast<const void *>(henv));
+  dm_handle_t *h = pin.get();
+  if (h == nullptr) return SQL_INVALID_HANDLE;
   if (msg != nullptr && size < 0) return SQL_ERROR;
   std::lock_guard<std::mutex> g(h->diag_lock);
 
@@ -518,7 +543,8 @@ SQLRETURN SQLGetDiagRec_Internal(SQLSMALLINT type, SQLHANDLE handle,
                                  SQLINTEGER *native, SQLPOINTER msg,
                                  SQLSMALLINT size, SQLSMALLINT *plen,
                                  char mode) {
-  dm_handle_t *h = dm_check_any(type, handle);
+  diag_pin pin(type, handle);
+  dm_handle_t *h = pin.get();
   if (h == nullptr) return SQL_INVALID_HANDLE;
   if (recnum < 1 || size < 0) return SQL_ERROR;
   std::lock_guard<std::mutex> g(h->diag_lock);
@@ -530,7 +556,9 @@ SQLRETURN SQLGetDiagRec_Internal(SQLSMALLINT type, SQLHANDLE handle,
   if (type == SQL_HANDLE_ENV) return SQL_NO_DATA;
 
   diag_ctx c = make_ctx(type, h, mode);
-  if (!c.loaded()) return SQL_ERROR;
+  /* A handle whose driver handle is going has no driver records left. */
+  if (!c.loaded())
+    return dm_closing(h) != DM_CLOSING_NONE ? SQL_NO_DATA : SQL_ERROR;
   SQLSMALLINT k = (SQLSMALLINT)(recnum - n);
   diagrec_fn rec;
   error_fn err;
@@ -761,7 +789,8 @@ SQLRETURN SQLGetDiagField_Internal(SQLSMALLINT type, SQLHANDLE handle,
                                    SQLSMALLINT recnum, SQLSMALLINT field,
                                    SQLPOINTER value, SQLSMALLINT buflen,
                                    SQLSMALLINT *plen, char mode) {
-  dm_handle_t *h = dm_check_any(type, handle);
+  diag_pin pin(type, handle);
+  dm_handle_t *h = pin.get();
   if (h == nullptr) return SQL_INVALID_HANDLE;
   if (recnum < 0) return SQL_ERROR;
   std::lock_guard<std::mutex> g(h->diag_lock);

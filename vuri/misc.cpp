@@ -378,6 +378,16 @@ int _duzavo_claim_slow(dm_handle_t *h, int type) {
   return got;
 }
 
+dm_handle_t *dm_pin_any(int type, const void *p) {
+  if (type < SQL_HANDLE_ENV || type > SQL_HANDLE_DESC || dm_cell_type(p) != type)
+    return nullptr;
+  dm_handle_t *h = static_cast<dm_handle_t *>(const_cast<void *>(p));
+  if (!dm_pin(h, type)) return nullptr;
+  if (dm_check_any(type, p) == h) return h;
+  dm_unpin(h, type);
+  return nullptr;
+}
+
 dm_handle_t *dm_check_any(int type, const void *p) {
   switch (type) {
     case SQL_HANDLE_ENV:

@@ -886,6 +886,11 @@ inline H *dm_check(const void *p) {
  * diagnostic functions take handles); NULL when p is not one. */
 dm_handle_t *dm_check_any(int type, const void *p);
 
+/* The same, pinned: the caller unpins it with dm_unpin(h, type).  A handle
+ * being freed is still answered (the free may yet be refused); a reader
+ * that finds it closing leaves its driver alone. */
+dm_handle_t *dm_pin_any(int type, const void *p);
+
 /*
  * p pinned as a live record of type H, or NULL (nothing pinned): a cell
  * of H's type holding a live handle (a statement or descriptor with its
