@@ -21,7 +21,7 @@
 //
 // The second table is the stall check: one thread runs queries on its own
 // connection (SQLAllocHandle, SQLExecDirect, SQLFetch to the end,
-// SQLFreeHandle: the allocation and free take the process lock) while
+// SQLFreeHandle) while
 // another thread connects and disconnects on the largest odbc.ini; it
 // shows the query loop's typical and longest iteration alone and beside
 // the connects.

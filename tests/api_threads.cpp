@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,38 +107,269 @@ class ThreadTest : public vuri_test::DriverFixture {
   void TrimLog(int i) {
     if (i % 256 == 0) drv_->ClearLog();
   }
+  // Runs work on a thread of its own while a connect on another
+  // connection waits inside its driver with the process-wide lock held
+  // (the driver manager asks the driver for its cursor behaviours under
+  // that lock); true when work ended meanwhile.  That the lock is held is
+  // checked: an environment allocated meanwhile waits for it.
+  bool EndsWhileTheLockIsHeld(const std::function<void()> &work) {
+    AppHandles app;
+    SQLHDBC dbc = app.Dbc(app.Env());
+    drv_->GateArm("SQLGetInfo");
+    std::thread connect([&] { EXPECT_EQ(SQL_SUCCESS, Connect(dbc, 'A', "DS")); });
+    EXPECT_TRUE(drv_->GateWaitEntered());
+    std::atomic<bool> env_made{false};
+    std::thread env_thread([&] {
+      SQLHENV env = SQL_NULL_HENV;
+      EXPECT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
+      env_made = true;
+      EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_ENV, env));
+    });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      work();
+      done = true;
+    });
+    for (int i = 0; i < 2000 && !done; i++) usleep(10000);
+    bool ended = done;
+    EXPECT_FALSE(env_made.load()) << "the connect did not hold the process-wide lock";
+    drv_->GateRelease();
+    worker.join();
+    env_thread.join();
+    connect.join();
+    return ended;
+  }
+  // The driver saw no call with a handle it did not know: the driver
+  // manager never passed on a driver handle it had given back.
+  void ExpectOnlyLiveDriverHandles() {
+    std::string log = drv_->LogText();
+    size_t at = log.find("=?0x");
+    if (at != std::string::npos) {
+      size_t begin = log.rfind('\n', at);
+      ADD_FAILURE() << "a call with a released driver handle: "
+                    << log.substr(begin == std::string::npos ? 0 : begin + 1, 200);
+    }
+    drv_->ClearLog();
+  }
   TestDriver *drv_ = nullptr;
 };
 
-// While one connection's call holds the process-wide lock (a commit, which
-// the driver manager makes with the lock held, waits inside the driver),
+// Worlds of their own for n threads, each connected to DS.
+std::vector<std::unique_ptr<StmtWorld>> Worlds(int n) {
+  std::vector<std::unique_ptr<StmtWorld>> worlds;
+  for (int i = 0; i < n; i++) worlds.push_back(std::make_unique<StmtWorld>("DS"));
+  return worlds;
+}
+
+// Runs body(i) on one thread for each i below n, and waits for them all.
+void OnThreads(int n, const std::function<void(int)> &body) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; i++) threads.emplace_back(body, i);
+  for (std::thread &t : threads) t.join();
+}
+
+// While a connect holds the process-wide lock inside its driver,
 // statements on another connection still run: no entry on a statement or a
 // connection takes that lock on its common road.
 TEST_F(ThreadTest, CallsOnOtherConnectionsGoOnWhileTheLockIsHeld) {
   Watchdog dog;
-  StmtWorld busy("DS"), other("DS");
-  SQLHSTMT committed = busy.Stmt();
+  StmtWorld other("DS");
   SQLHSTMT s = other.Stmt();
-  ASSERT_EQ(4, ReadAll(committed));
-  drv_->GateArm("SQLEndTran");
-  std::thread commit([&] { EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, busy.dbc(), SQL_COMMIT)); });
-  ASSERT_TRUE(drv_->GateWaitEntered());
-  std::atomic<bool> done{false};
   std::atomic<int> rows{0};
-  std::thread reader([&] {
+  EXPECT_TRUE(EndsWhileTheLockIsHeld([&] {
     int n = 0;
     for (int i = 0; i < 20; i++) n += ReadAll(s);
     SQLUINTEGER autocommit = 0;
     if (SQLGetConnectAttr(other.dbc(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr) != SQL_SUCCESS) n = -1;
     rows = n;
-    done = true;
-  });
-  for (int i = 0; i < 1000 && !done; i++) usleep(10000);
-  EXPECT_TRUE(done.load()) << "statement calls waited for another connection's commit";
-  drv_->GateRelease();
-  reader.join();
-  commit.join();
+  })) << "statement calls waited for the process-wide lock";
   EXPECT_EQ(80, rows.load());
+}
+
+// A server that makes a statement for each query, on 16 threads with a
+// connection each: the statements (SQLAllocHandle and SQLFreeHandle, the
+// ODBC 2 SQLAllocStmt and SQLFreeStmt with SQL_DROP) and descriptors are
+// made and freed while a connect holds the process-wide lock, and every
+// call succeeds.  (Allocation and freeing took that lock: every thread
+// waited for the connect.)
+TEST_F(ThreadTest, StatementPerQueryThreadsGoOnWhileTheLockIsHeld) {
+  Watchdog dog;
+  const int kThreads = 16;
+  std::vector<std::unique_ptr<StmtWorld>> worlds = Worlds(kThreads);
+  std::atomic<int> bad{0};
+  EXPECT_TRUE(EndsWhileTheLockIsHeld([&] {
+    OnThreads(kThreads, [&](int t) {
+      SQLHDBC dbc = worlds[t]->dbc();
+      for (int q = 0; q < 20; q++) {
+        SQLHSTMT s = SQL_NULL_HSTMT;
+        if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s) != SQL_SUCCESS || ReadAll(s) != 4 ||
+            SQLFreeHandle(SQL_HANDLE_STMT, s) != SQL_SUCCESS)
+          bad++;
+        if (SQLAllocStmt(dbc, &s) != SQL_SUCCESS || ReadAll(s) != 4 || SQLFreeStmt(s, SQL_DROP) != SQL_SUCCESS)
+          bad++;
+        SQLHDESC d = SQL_NULL_HDESC;
+        if (SQLAllocHandle(SQL_HANDLE_DESC, dbc, &d) != SQL_SUCCESS ||
+            SQLFreeHandle(SQL_HANDLE_DESC, d) != SQL_SUCCESS)
+          bad++;
+      }
+    });
+  })) << "statements made and freed waited for the process-wide lock";
+  EXPECT_EQ(0, bad.load());
+  EXPECT_EQ(0, drv_->LiveHandles(SQL_HANDLE_STMT));
+  EXPECT_EQ(0, drv_->LiveHandles(SQL_HANDLE_DESC));
+}
+
+// Threads that make, use and free statements and descriptors on one
+// connection while another thread is inside connection calls: the
+// allocations wait for each other and for the connection's call, the frees
+// change the connection's list beside them, and every call succeeds; the
+// connection is left without records and the driver with no statement.
+TEST_F(ThreadTest, AllocAndFreeThreadsOnOneConnection) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread info([&] {
+    while (!stop) {
+      char name[64];
+      SQLSMALLINT len;
+      if (SQLGetInfo(w.dbc(), SQL_DBMS_NAME, name, sizeof name, &len) != SQL_SUCCESS) bad++;
+    }
+  });
+  OnThreads(4, [&](int) {
+    for (int i = 0; i < 150; i++) {
+      SQLHSTMT s = SQL_NULL_HSTMT;
+      if (SQLAllocHandle(SQL_HANDLE_STMT, w.dbc(), &s) != SQL_SUCCESS) {
+        bad++;
+        continue;
+      }
+      if (ReadAll(s) != 4) bad++;
+      SQLHDESC d = SQL_NULL_HDESC;
+      if (SQLAllocHandle(SQL_HANDLE_DESC, w.dbc(), &d) != SQL_SUCCESS ||
+          SQLSetStmtAttr(s, SQL_ATTR_APP_ROW_DESC, d, 0) != SQL_SUCCESS ||
+          SQLFreeHandle(SQL_HANDLE_DESC, d) != SQL_SUCCESS)
+        bad++;
+      if (SQLFreeHandle(SQL_HANDLE_STMT, s) != SQL_SUCCESS) bad++;
+    }
+  });
+  stop = true;
+  info.join();
+  EXPECT_EQ(0, bad.load());
+  EXPECT_TRUE(DiagStates(SQL_HANDLE_DBC, w.dbc()).empty());
+  EXPECT_EQ(0, drv_->LiveHandles(SQL_HANDLE_STMT));
+  ExpectOnlyLiveDriverHandles();
+}
+
+// A disconnect and a connect again, over and over, beside a thread that
+// makes and frees statements on the connection: an allocation succeeds on
+// the connected connection or is refused (08003, or 08002/HY010 in the
+// middle of a connect), a free succeeds, is refused while the disconnect
+// holds the statement, or finds it gone with the disconnect; the disconnect
+// is refused only while a free is inside the statement.  No statement
+// outlives its connection, and the driver never sees a handle it gave back.
+TEST_F(ThreadTest, DisconnectThreadRacingAllocations) {
+  Watchdog dog;
+  AppHandles app;
+  SQLHDBC dbc = app.Dbc(app.Env());
+  ASSERT_EQ(SQL_SUCCESS, Connect(dbc, 'A', "DS"));
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0}, made{0};
+  std::thread allocator([&] {
+    while (!stop) {
+      SQLHSTMT s = SQL_NULL_HSTMT;
+      SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s);
+      if (rc == SQL_ERROR) continue;
+      if (rc != SQL_SUCCESS) {
+        bad++;
+        continue;
+      }
+      made++;
+      while ((rc = SQLFreeHandle(SQL_HANDLE_STMT, s)) == SQL_ERROR) {
+      }
+      if (rc != SQL_SUCCESS && rc != SQL_INVALID_HANDLE) bad++;
+    }
+  });
+  for (int round = 0; round < 100; round++) {
+    SQLRETURN rc;
+    while ((rc = SQLDisconnect(dbc)) == SQL_ERROR) {
+    }
+    if (rc != SQL_SUCCESS) bad++;
+    if (Connect(dbc, 'A', "DS") != SQL_SUCCESS) bad++;
+    TrimLog(round);
+  }
+  while (made.load() == 0) std::this_thread::yield();
+  stop = true;
+  allocator.join();
+  EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
+  EXPECT_EQ(0, bad.load());
+  EXPECT_EQ(0, drv_->LiveHandles(SQL_HANDLE_STMT));
+  ExpectOnlyLiveDriverHandles();
+}
+
+// The narrow text of a wide one (ASCII).
+std::string Narrow(const SQLWCHAR *w) {
+  std::string s;
+  while (*w != 0) s += (char)*w++;
+  return s;
+}
+
+// Diagnostics read while a connect holds the process-wide lock: 8 threads
+// each make an error on a statement of their own connection and read it
+// every way (SQLGetDiagRec, SQLGetDiagField and SQLError, narrow and wide,
+// the header and the record, the connection name the driver gives), then
+// SQLError takes the record; every answer is the one a lone thread gets,
+// and none of them waits for the lock.  (The diagnostic functions held the
+// lock: every thread's error handling waited for the connect.)
+TEST_F(ThreadTest, DiagnosticsThreadsReadWhileTheLockIsHeld) {
+  Watchdog dog;
+  const int kThreads = 8;
+  std::vector<std::unique_ptr<StmtWorld>> worlds = Worlds(kThreads);
+  std::vector<SQLHSTMT> stmts;
+  for (auto &w : worlds) {
+    stmts.push_back(w->Stmt());
+    ASSERT_EQ(4, ReadAll(stmts.back()));
+  }
+  // The return code the header reports, as a lone thread reads it.
+  SQLRETURN lone_rc = -7;
+  ASSERT_EQ(SQL_ERROR, SQLGetData(stmts[0], 1, SQL_C_SLONG, nullptr, 0, nullptr));
+  ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, stmts[0], 0, SQL_DIAG_RETURNCODE, &lone_rc, 0, nullptr));
+  EXPECT_TRUE(EndsWhileTheLockIsHeld([&] {
+    OnThreads(kThreads, [&](int t) {
+      SQLHSTMT s = stmts[t];
+      SQLHDBC dbc = worlds[t]->dbc();
+      auto expect = [](bool ok, int line) {
+        if (!ok) ADD_FAILURE_AT(__FILE__, line);
+      };
+      for (int i = 0; i < 50; i++) {
+        expect(SQLGetData(s, 1, SQL_C_SLONG, nullptr, 0, nullptr) == SQL_ERROR, __LINE__);
+        expect(DiagStates(SQL_HANDLE_STMT, s) == std::vector<std::string>{"HY009"}, __LINE__);
+        SQLWCHAR wstate[6] = {0}, wmsg[256];
+        SQLINTEGER native = -1;
+        SQLSMALLINT len = 0;
+        expect(SQLGetDiagRecW(SQL_HANDLE_STMT, s, 1, wstate, &native, wmsg, 256, &len) == SQL_SUCCESS &&
+               Narrow(wstate) == "HY009" && len > 0, __LINE__);
+        SQLINTEGER number = 0;
+        SQLRETURN last = 0;
+        expect(SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_NUMBER, &number, 0, nullptr) == SQL_SUCCESS &&
+               number == 1, __LINE__);
+        expect(SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_RETURNCODE, &last, 0, nullptr) == SQL_SUCCESS &&
+               last == lone_rc, __LINE__);
+        SQLWCHAR wfield[16];
+        expect(SQLGetDiagFieldW(SQL_HANDLE_STMT, s, 1, SQL_DIAG_SQLSTATE, wfield, sizeof wfield, &len) ==
+                   SQL_SUCCESS &&
+               Narrow(wfield) == "HY009", __LINE__);
+        char name[64];
+        expect(SQL_SUCCEEDED(
+            SQLGetDiagField(SQL_HANDLE_STMT, s, 1, SQL_DIAG_CONNECTION_NAME, name, sizeof name, &len)), __LINE__);
+        expect(DiagStates(SQL_HANDLE_DBC, dbc).empty(), __LINE__);
+        SQLCHAR state[6] = {0}, msg[256];
+        expect(SQLError(SQL_NULL_HENV, SQL_NULL_HDBC, s, state, &native, msg, sizeof msg, &len) == SQL_SUCCESS &&
+               std::string((char *)state) == "HY009", __LINE__);
+        expect(SQLErrorW(SQL_NULL_HENV, SQL_NULL_HDBC, s, wstate, &native, wmsg, 256, &len) == SQL_NO_DATA, __LINE__);
+        expect(DiagStates(SQL_HANDLE_STMT, s).empty(), __LINE__);
+      }
+    });
+  })) << "diagnostic calls waited for the process-wide lock";
 }
 
 // A commit that waits inside its driver, made on one connection or

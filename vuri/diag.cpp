@@ -10,10 +10,16 @@
  * the driver's ODBC 3 functions or its ODBC 2 SQLError, with their texts
  * converted when the caller's width and the driver's differ.
  *
- * These calls hold duzavo_global_lock throughout and test no busy flag,
- * so a body on the same handle may push records while they read: every
- * read of the list goes through the handle's diagnostic guard and copies
- * what it needs before the guard is dropped.
+ * These calls take no process-wide lock and test no busy flag, so a body
+ * on the same handle may push records while they read: every read of the
+ * list goes through the handle's diagnostic guard and copies what it
+ * needs before the guard is dropped, and the calls on one handle are
+ * serialised by its diag_lock (the diagnostic cursor, the kept driver
+ * record).  The handle is pinned for the call instead (diag_pin): its
+ * record stays until the pin goes, and so do its driver handle and
+ * driver unless it is closing (a free, or its connection's connect or
+ * disconnect, in progress), when it answers from the driver manager's
+ * own records alone.
  *
  * Three rules keep the diagnostics of a handle stable while they are
  * read:
@@ -484,19 +490,19 @@ SQLRETURN _duzavo_sqlerror(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt,
                            SQLPOINTER sqlstate, SQLINTEGER *native,
                            SQLPOINTER msg, SQLSMALLINT size,
                            SQLSMALLINT *plen, int del, char mode) {
-  int type;
-  if (dm_check<dm_hstmt_t>(hstmt) != nullptr)
-    type = SQL_HANDLE_STMT;
-  else if (dm_check<dm_hdbc_t>(hdbc) != nullptr)
-    type = SQL_HANDLE_DBC;
-  else if (dm_check<dm_henv_t>(henv) != nullptr)
-    type = SQL_HANDLE_ENV;
-  else
-    return SQL_INVALID_HANDLE;
-  diag_pin pin(type, type == SQL_HANDLE_STMT  ? static_cast<const void *>(hstmt)
-                     : type == SQL_HANDLE_DBC ? static_cast<const void *>(hdbc)
-                                              : static_cast<const void *>(henv));
-  dm_handle_t *h = pin.get();
+  /* The first live one of the statement, the connection and the
+   * environment, pinned (a NULL handle pins nothing). */
+  diag_pin pin_stmt(SQL_HANDLE_STMT, hstmt);
+  diag_pin pin_dbc(SQL_HANDLE_DBC, pin_stmt.get() != nullptr ? nullptr : hdbc);
+  diag_pin pin_env(SQL_HANDLE_ENV, pin_stmt.get() != nullptr || pin_dbc.get() != nullptr
+                                       ? nullptr
+                                       : henv);
+  int type = pin_stmt.get() != nullptr  ? SQL_HANDLE_STMT
+             : pin_dbc.get() != nullptr ? SQL_HANDLE_DBC
+                                        : SQL_HANDLE_ENV;
+  dm_handle_t *h = pin_stmt.get() != nullptr  ? pin_stmt.get()
+                   : pin_dbc.get() != nullptr ? pin_dbc.get()
+                                              : pin_env.get();
   if (h == nullptr) return SQL_INVALID_HANDLE;
   if (msg != nullptr && size < 0) return SQL_ERROR;
   std::lock_guard<std::mutex> g(h->diag_lock);
@@ -817,7 +823,8 @@ SQLRETURN SQLGetDiagField_Internal(SQLSMALLINT type, SQLHANDLE handle,
 }
 
 /* ------------------------------------------------------------------------
- * Entries: the lock held through the body, no busy test, no clearing.
+ * Entries: no lock, no busy test, no clearing; the bodies pin their
+ * handles (diag_pin).
  * --------------------------------------------------------------------- */
 
 /* SQLError's body always deletes what it hands out. */
@@ -829,7 +836,7 @@ static SQLRETURN sqlerror_body(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt,
                           plen, 1, mode);
 }
 
-DM_ENTRIES_AW(SQLError, void, DM_HELD, sqlerror_body,
+DM_ENTRIES_AW(SQLError, void, DM_RELEASED, sqlerror_body,
               (SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR *sqlstate,
                SQLINTEGER *native, SQLCHAR *msg, SQLSMALLINT size,
                SQLSMALLINT *plen),
@@ -838,7 +845,7 @@ DM_ENTRIES_AW(SQLError, void, DM_HELD, sqlerror_body,
                SQLSMALLINT *plen),
               (henv, hdbc, hstmt, sqlstate, native, msg, size, plen))
 
-DM_ENTRIES_AW(SQLGetDiagRec, void, DM_HELD, SQLGetDiagRec_Internal,
+DM_ENTRIES_AW(SQLGetDiagRec, void, DM_RELEASED, SQLGetDiagRec_Internal,
               (SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT recnum,
                SQLCHAR *sqlstate, SQLINTEGER *native, SQLCHAR *msg,
                SQLSMALLINT size, SQLSMALLINT *plen),
@@ -847,7 +854,7 @@ DM_ENTRIES_AW(SQLGetDiagRec, void, DM_HELD, SQLGetDiagRec_Internal,
                SQLSMALLINT size, SQLSMALLINT *plen),
               (type, handle, recnum, sqlstate, native, msg, size, plen))
 
-DM_ENTRIES_AW(SQLGetDiagField, void, DM_HELD, SQLGetDiagField_Internal,
+DM_ENTRIES_AW(SQLGetDiagField, void, DM_RELEASED, SQLGetDiagField_Internal,
               (SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT recnum,
                SQLSMALLINT field, SQLPOINTER value, SQLSMALLINT buflen,
                SQLSMALLINT *plen),

@@ -45,8 +45,9 @@
  * handles itself and has DM_RELEASED (the transactions) runs without the
  * lock too, between the tracer calls.
  *
- * Every other entry (the connect and disconnect calls, allocation and
- * freeing, diagnostics, environments) holds the lock as the steps say; it
+ * Every other entry (the connect and disconnect calls, the allocation and
+ * freeing of environments and connections, environments) holds the lock
+ * as the steps say; it
  * claims a busy flag with the same compare-and-exchange, since the common
  * road does not take the lock, and waits out a hold.  A connection entry
  * that holds the lock may change the connection's driver: it marks the
@@ -74,8 +75,10 @@
  *
  * A description whose handle type is void does no check, no busy test and
  * no clearing: the body checks its handles itself (SQLAllocHandle,
- * SQLFreeEnv, SQLTransact, SQLEndTran, the diagnostic functions); with
- * DM_RELEASED it runs without the lock.
+ * SQLFreeHandle, SQLFreeStmt, SQLFreeEnv, SQLTransact, SQLEndTran, the
+ * diagnostic functions); with DM_RELEASED it runs without the lock, and
+ * so does its after step (the end of a freed statement or descriptor),
+ * after the exit trace.
  *
  * Tracers.  The tracer for function index FN is dm_tracer<FN>::call(leave,
  * rc, args...), given the entry's arguments as the application passed
@@ -140,9 +143,9 @@
  *     DM_ENTRIES_A makes the plain and A entries alone (SQLSetStmtOption).
  *
  *   Anything the macros do not cover is one call of dm_run with a lambda,
- *   and dm_run_after adds a step that runs after the exit trace with the
- *   lock held, only when the body ran (SQLFreeStmt with SQL_DROP destroys
- *   the record there):
+ *   and dm_run_after adds a step that runs after the exit trace, only when
+ *   the body ran, with the lock held unless the entry runs without it
+ *   (SQLFreeStmt with SQL_DROP destroys the record there):
  *
  *     DM_EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT hstmt,
  *                                             SQLUSMALLINT opt) {
@@ -270,6 +273,26 @@ inline bool has_connection(const H *h) {
     return true;
 }
 
+/*
+ * The claim of the common road: p claimed as a live record of type H
+ * (a statement or descriptor with its connection): 0, *out set; -1 when
+ * p is no such handle (SQL_INVALID_HANDLE); 1 when a call is inside it
+ * (S1010 pushed on top of its records, SQL_ERROR).  A hold of the driver
+ * manager's own is waited for.
+ */
+template <class H>
+inline int claim_checked(const void *p, H **out) {
+  H *h = probe<H>(p);
+  if (h == nullptr) return -1;
+  int got = dm_try_claim(h) ? 0 : _duzavo_claim_slow(h, H::kTag);
+  if (got == 0 && !has_connection(h)) {
+    dm_release(h);
+    got = -1;
+  }
+  *out = h;
+  return got;
+}
+
 /* One tracer call under the lock, when tracing is still on there. */
 template <class T, class... A>
 inline void trace_locked(int leave, SQLRETURN rc, A... args) {
@@ -310,40 +333,35 @@ inline SQLRETURN run_lock_free(Body &body, After &after, A... args) {
   using tracer = dm_tracer<D::fn>;
   if (dm_trace_on()) trace_locked<tracer>(0, SQL_SUCCESS, args...);
   SQLRETURN rc = SQL_INVALID_HANDLE;
-  if (H *h = probe<H>(first_arg(args...))) {
-    int got = dm_try_claim(h) ? 0 : _duzavo_claim_slow(h, H::kTag);
-    if (got == 0 && !has_connection(h)) {
-      dm_release(h);
-      got = -1;
+  H *h = nullptr;
+  int got = claim_checked<H>(first_arg(args...), &h);
+  if (got == 0) {
+    _duzavo_clear_diag(h);
+    if constexpr (kIsStmt<H> && !(F & DM_KEEPSLOTS)) {
+      if (h->asyn_on == 0 && h->vars_inserted) _duzavo_FreeStmtVars(h);
     }
-    if (got == 0) {
-      _duzavo_clear_diag(h);
-      if constexpr (kIsStmt<H> && !(F & DM_KEEPSLOTS)) {
-        if (h->asyn_on == 0 && h->vars_inserted) _duzavo_FreeStmtVars(h);
-      }
-      rc = call_body<H>(body, h, 0);
-      if constexpr (kIsStmt<H> && (F & DM_CONVBIND) != 0) {
-        if (SQL_SUCCEEDED(rc) && h->st_pbinding) rc = _duzavo_ConvBindData(h, rc);
-      }
-      constexpr bool kAfter = !std::is_same_v<std::decay_t<After>, no_after>;
-      if (!kAfter && !dm_trace_on()) {
-        dm_release(h);
-        return rc;
-      }
-      /* An after step may end the record: the claim stays until it has
-       * run, under the lock. */
-      DM_LOCK();
-      if (!kAfter) dm_release(h);
-      if (ODBCSharedTraceFlag) tracer::call(1, rc, args...);
-      if (kAfter) {
-        after(h, rc);
-        if (_duzavo_handle_type(h) == H::kTag) dm_release(h);
-      }
-      DM_UNLOCK();
+    rc = call_body<H>(body, h, 0);
+    if constexpr (kIsStmt<H> && (F & DM_CONVBIND) != 0) {
+      if (SQL_SUCCEEDED(rc) && h->st_pbinding) rc = _duzavo_ConvBindData(h, rc);
+    }
+    constexpr bool kAfter = !std::is_same_v<std::decay_t<After>, no_after>;
+    if (!kAfter && !dm_trace_on()) {
+      dm_release(h);
       return rc;
     }
-    if (got > 0) rc = SQL_ERROR;
+    /* An after step may end the record: the claim stays until it has
+     * run, under the lock. */
+    DM_LOCK();
+    if (!kAfter) dm_release(h);
+    if (ODBCSharedTraceFlag) tracer::call(1, rc, args...);
+    if (kAfter) {
+      after(h, rc);
+      if (_duzavo_handle_type(h) == H::kTag) dm_release(h);
+    }
+    DM_UNLOCK();
+    return rc;
   }
+  if (got > 0) rc = SQL_ERROR;
   if (dm_trace_on()) trace_locked<tracer>(1, rc, args...);
   return rc;
 }
@@ -386,8 +404,9 @@ inline SQLRETURN run_pinned(Body &body, A... args) {
 
 /*
  * The discipline.  body(H *h) (or body(H *h, int busy)) runs the
- * function; after(H *h, SQLRETURN rc) runs after the exit trace, lock
- * held, only when the body ran.  args are the entry's arguments: the first
+ * function; after(H *h, SQLRETURN rc) runs after the exit trace, only
+ * when the body ran: with the lock held, but for a void description with
+ * DM_RELEASED, where it runs without.  args are the entry's arguments: the first
  * is the handle unless H is void; all go to the tracer.
  */
 template <class D, class Body, class After, class... A>
@@ -405,10 +424,10 @@ inline SQLRETURN dm_run_after(Body &&body, After &&after, A... args) {
     static_assert(!kAfter, "no after step without the busy flag");
     return dm_detail::run_pinned<D>(body, args...);
   } else if constexpr (dm_detail::kUnlockedVoid<H, F>) {
-    static_assert(!kAfter, "an unlocked body ends its own records");
     if (dm_trace_on()) dm_detail::trace_locked<detail_trace>(0, SQL_SUCCESS, args...);
     SQLRETURN rc = dm_detail::call_body<H>(body, static_cast<H *>(nullptr), 0);
     if (dm_trace_on()) dm_detail::trace_locked<detail_trace>(1, rc, args...);
+    if constexpr (kAfter) after(static_cast<H *>(nullptr), rc);
     return rc;
   } else {
     SQLRETURN rc = SQL_INVALID_HANDLE;

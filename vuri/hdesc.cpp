@@ -572,14 +572,16 @@ static void destroy_desc(dm_hdesc_t *desc) {
 }
 
 /*
- * SQLFreeHandle (SQL_HANDLE_DESC).  The discipline is written out here,
+ * SQLFreeHandle (SQL_HANDLE_DESC), without the process-wide lock: a
+ * descriptor's free changes only its connection's list (under the
+ * connection's list_lock) and cells.  The discipline is written out here,
  * because the tracer takes the entry's (type, handle) and because of the
  * list work: the handle check and the claim of the descriptor (refused
  * also while a SQLCopyDesc copies into it or a statement attribute is
  * being set to it: their holds), the refusal of an implicit descriptor,
  * the search of the connection's list and the closing mark under its
  * list_lock; the pins of readers that do not claim it waited for; the
- * driver's release with the lock released, the descriptor claimed and
+ * driver's release, the descriptor claimed and
  * closing (so that no copy or statement attribute takes it meanwhile),
  * while the record is still listed (so that the connection, which refuses
  * to go while one of its descriptors is in a call, stays); then the
@@ -588,14 +590,11 @@ static void destroy_desc(dm_hdesc_t *desc) {
  */
 SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {
   bool unlinked = false;
-  return dm_run_after<dm_fn_desc<void, DM_FN_SQLFreeHandle, DM_HELD>>(
+  return dm_run_after<dm_fn_desc<void, DM_FN_SQLFreeHandle, DM_RELEASED>>(
       [&](void *) -> SQLRETURN {
-        dm_hdesc_t *desc = dm_check<dm_hdesc_t>(handle);
-        if (desc == nullptr) return SQL_INVALID_HANDLE;
-        if (!dm_claim(desc)) {
-          PUSHSQLERR(desc, en_S1010);
-          return SQL_ERROR;
-        }
+        dm_hdesc_t *desc = nullptr;
+        int got = dm_detail::claim_checked<dm_hdesc_t>(handle, &desc);
+        if (got != 0) return got < 0 ? SQL_INVALID_HANDLE : SQL_ERROR;
         dm_hdbc_t *hdbc = desc->hdbc;
         auto held = [&] {
           if (desc->holds == 0) return false;
@@ -633,10 +632,8 @@ SQLRETURN _SQLFreeHandle_DESC(SQLSMALLINT type, SQLHANDLE handle) {
             PUSHSQLERR(desc, en_IM001);
             rc = SQL_ERROR;
           } else {
-            DM_UNLOCK();
             rc = dm_drv_invoke<freehandle_fn>(desc, hdbc, proc,
                                               SQL_HANDLE_DESC, desc->dhdesc);
-            DM_LOCK();
           }
         }
         {

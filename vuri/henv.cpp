@@ -3,10 +3,11 @@
  * (SQLAllocEnv, SQLAllocHandle, SQLAllocHandleStd, SQLFreeEnv,
  * SQLFreeHandle) and the environment attributes.
  *
- * Everything here runs under duzavo_global_lock, held from entry to exit;
- * only the dropping of pooled connections releases it, around each
- * driver disconnect, which is why an environment being freed is marked
- * closing first.
+ * Everything here runs under duzavo_global_lock, held from entry to exit,
+ * but the allocation of statements and descriptors, which takes no
+ * process-wide lock (alloc_child); only the dropping of pooled
+ * connections releases it, around each driver disconnect, which is why
+ * an environment being freed is marked closing first.
  */
 #include "entry.h"
 
@@ -56,27 +57,55 @@ DM_EXPORT SQLRETURN SQL_API SQLAllocEnv(SQLHENV *phenv) {
 }
 
 /*
- * The connection behind input, held, the lock held: a call inside it is
- * waited for with the lock let go (it may need the lock to finish), and
- * the handle is checked again after each wait.  NULL when input is no
- * live connection.  The hold, not a claim: a call of the application on
- * the connection that comes meanwhile waits for the allocation rather
- * than being refused.
+ * The connection behind input, pinned and held, without the process-wide
+ * lock; NULL when input is no live connection.  A call inside it is
+ * waited for, with the pin let go meanwhile (a disconnect or free that is
+ * inside waits for the connection's pins before it goes on), and the
+ * handle is looked at again after each wait.  The hold, not a claim: a
+ * call of the application on the connection that comes meanwhile waits
+ * for the allocation rather than being refused.  While the connection is
+ * held no call can claim it, so no connect, disconnect or free changes
+ * its driver or ends it; the pin keeps the record for the caller's
+ * dm_unpin.
  */
-static dm_hdbc_t *claim_waiting(SQLHANDLE input) {
+static dm_hdbc_t *hold_waiting(SQLHANDLE input) {
   for (unsigned round = 0;; round++) {
-    dm_hdbc_t *dbc = dm_check<dm_hdbc_t>(input);
-    if (dbc == nullptr || dm_try_hold(dbc)) return dbc;
-    DM_UNLOCK();
+    if (dm_cell_type(input) != SQL_HANDLE_DBC) return nullptr;
+    dm_hdbc_t *dbc = static_cast<dm_hdbc_t *>(input);
+    if (!dm_pin(dbc, SQL_HANDLE_DBC)) return nullptr;
+    if (dm_try_hold(dbc)) return dbc;
+    dm_unpin(dbc, SQL_HANDLE_DBC);
     _duzavo_backoff(round);
-    DM_LOCK();
   }
 }
 
 /*
- * The dispatch of SQLAllocHandle for every type but environments, with the
- * lock held.  Each branch checks and clears its input handle; a type out
- * of range is posted on a valid environment or connection.
+ * The statement and descriptor branches of SQLAllocHandle, without the
+ * process-wide lock: a new statement or descriptor changes only the
+ * connection's lists (under its list_lock) and takes a cell, and asks the
+ * driver for a handle of its connection.  The allocation tests no busy
+ * flag: while another call is inside the connection (a disconnect, a
+ * SQLGetInfo), it waits for that call to leave, so that it neither
+ * changes a list under a running disconnect nor clears or posts on the
+ * records of the other call; then it holds the connection for its own
+ * work, and its records are its own.
+ */
+static SQLRETURN alloc_child(SQLSMALLINT type, SQLHANDLE input,
+                             SQLHANDLE *output) {
+  dm_hdbc_t *dbc = hold_waiting(input);
+  if (dbc == nullptr) return SQL_INVALID_HANDLE;
+  _duzavo_clear_diag(dbc);
+  SQLRETURN rc = type == SQL_HANDLE_STMT ? SQLAllocStmt_Internal(dbc, output)
+                                         : _duzavo_AllocDesc(dbc, output);
+  dm_release(dbc);
+  dm_unpin(dbc, SQL_HANDLE_DBC);
+  return rc;
+}
+
+/*
+ * The dispatch of SQLAllocHandle for connections and types out of range,
+ * with the lock held.  Each branch checks and clears its input handle; a
+ * type out of range is posted on a valid environment or connection.
  */
 SQLRETURN SQLAllocHandle_Internal(SQLSMALLINT type, SQLHANDLE input,
                                   SQLHANDLE *output) {
@@ -90,24 +119,6 @@ SQLRETURN SQLAllocHandle_Internal(SQLSMALLINT type, SQLHANDLE input,
         return SQL_ERROR;
       }
       return SQLAllocConnect_Internal(env, output);
-    }
-    case SQL_HANDLE_STMT:
-    case SQL_HANDLE_DESC: {
-      /* A new statement or descriptor changes the connection's lists and
-       * asks the driver for a handle of its connection.  The allocation
-       * tests no busy flag: while another call is inside the connection
-       * (a disconnect that has let go of the lock around the driver, a
-       * SQLGetInfo), it waits for that call to leave, so that it neither
-       * changes a list under a running disconnect nor clears or posts on
-       * the records of the other call; then it holds the connection for
-       * its own work, and its records are its own. */
-      dm_hdbc_t *dbc = claim_waiting(input);
-      if (dbc == nullptr) return SQL_INVALID_HANDLE;
-      _duzavo_clear_diag(dbc);
-      SQLRETURN rc = type == SQL_HANDLE_STMT ? SQLAllocStmt_Internal(dbc, output)
-                                             : _duzavo_AllocDesc(dbc, output);
-      dm_release(dbc);
-      return rc;
     }
     default: {
       dm_handle_t *h = dm_check<dm_henv_t>(input);
@@ -126,6 +137,9 @@ static SQLRETURN alloc_handle(SQLSMALLINT type, SQLHANDLE input,
   if (type == SQL_HANDLE_ENV)
     return alloc_env<DM_FN_SQLAllocHandle>(output, env_version, type, input,
                                            output);
+  if (type == SQL_HANDLE_STMT || type == SQL_HANDLE_DESC)
+    return dm_entry<dm_fn_desc<void, DM_FN_SQLAllocHandle, DM_RELEASED>,
+                    alloc_child>(type, input, output);
   return dm_entry<dm_fn_desc<void, DM_FN_SQLAllocHandle, DM_HELD>,
                   SQLAllocHandle_Internal>(type, input, output);
 }

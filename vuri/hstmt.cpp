@@ -240,7 +240,9 @@ SQLRETURN SQLAllocStmt_Internal(dm_hdbc_t *hdbc, SQLHSTMT *phstmt) {
   return SQL_SUCCESS;
 }
 
-DM_ENTRY(SQLAllocStmt, dm_hdbc_t, DM_HELD, SQLAllocStmt_Internal,
+/* Inside the connection's claim, without the process-wide lock: the
+ * statement is listed under the connection's list_lock. */
+DM_ENTRY(SQLAllocStmt, dm_hdbc_t, DM_RELEASED, SQLAllocStmt_Internal,
          (SQLHDBC hdbc, SQLHSTMT *phstmt), (hdbc, phstmt))
 
 /* ------------------------------------------------------------------------
@@ -381,11 +383,13 @@ static void unclose_descs(dm_hstmt_t *stmt) {
 /*
  * SQLFreeStmt and SQLFreeHandle (SQL_HANDLE_STMT) differ only in their
  * tracer, which gets the entry's own arguments, so the statement
- * discipline is written out here: the handle check and the claim under
- * the lock, the body with the lock released, and for a successful
- * SQL_DROP the record destroyed after the exit trace.  A drop claims the
- * implicit descriptors too, and keeps every claim until the records are
- * gone, so that no call can enter them in between.
+ * discipline is written out here: the handle check and the claim as on
+ * the common road, the body, and for a successful SQL_DROP the record
+ * destroyed after the exit trace.  None of it takes the process-wide
+ * lock: a statement's free changes only its connection's list (under the
+ * connection's list_lock) and cells.  A drop claims the implicit
+ * descriptors too, and keeps every claim until the records are gone, so
+ * that no call can enter them in between.
  *
  * SQLCancel and the diagnostic calls use a statement without its busy
  * flag, pinned.  Before the driver frees its statement, the free marks
@@ -396,14 +400,11 @@ static void unclose_descs(dm_hstmt_t *stmt) {
 template <int FN, class... A>
 static SQLRETURN free_stmt(SQLHSTMT hstmt, SQLUSMALLINT option,
                            A... trace_args) {
-  return dm_run_after<dm_fn_desc<void, FN, DM_HELD>>(
+  return dm_run_after<dm_fn_desc<void, FN, DM_RELEASED>>(
       [&](void *) -> SQLRETURN {
-        dm_hstmt_t *stmt = dm_check<dm_hstmt_t>(hstmt);
-        if (stmt == nullptr) return SQL_INVALID_HANDLE;
-        if (!dm_claim(stmt)) {
-          PUSHSQLERR(stmt, en_S1010);
-          return SQL_ERROR;
-        }
+        dm_hstmt_t *stmt = nullptr;
+        int got = dm_detail::claim_checked<dm_hstmt_t>(hstmt, &stmt);
+        if (got != 0) return got < 0 ? SQL_INVALID_HANDLE : SQL_ERROR;
         _duzavo_clear_diag(stmt);
         if (stmt->asyn_on == 0 && stmt->vars_inserted)
           _duzavo_FreeStmtVars(stmt);
@@ -417,9 +418,7 @@ static SQLRETURN free_stmt(SQLHSTMT hstmt, SQLUSMALLINT option,
           }
           wait_stmt_pins(stmt);
         }
-        DM_UNLOCK();
         SQLRETURN rc = SQLFreeStmt_Internal(stmt, option);
-        DM_LOCK();
         if (drop && SQL_SUCCEEDED(rc)) return rc;
         if (drop) unclose_descs(stmt);
         dm_release(stmt);

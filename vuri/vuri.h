@@ -273,8 +273,10 @@ struct dm_relaxed {
  * DM_BUSY_IDLE, and released by a store of DM_BUSY_IDLE (release order)
  * by the one thread that claimed it, so exactly one thread is ever inside
  * a handle and sees everything the previous one wrote.  A holder never
- * takes the process-wide lock or a list_lock while it holds, so that a
- * thread waiting for it may hold those.  Environments have no busy flag;
+ * takes the process-wide lock while it holds, so that a thread waiting
+ * for it may hold that lock; a statement or descriptor allocation, which
+ * holds its connection, takes the connection's list_lock, so a thread
+ * lets go of any list_lock before it waits for a hold.  Environments have no busy flag;
  * their word only tells live from free.
  */
 enum : int32_t {
