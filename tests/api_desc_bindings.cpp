@@ -5,7 +5,8 @@
 // SQLSetDescField of the data, length and indicator pointers and the octet
 // length after SQLBindCol; a record typed SQL_C_WCHAR with SQLSetDescField
 // or SQLSetDescRec; a record typed anew; an explicit descriptor put in
-// place of the row descriptor and taken away again.  Every buffer is of
+// place of the row descriptor and taken away again; SQLGetData of
+// SQL_ARD_TYPE for a column bound wide.  Every buffer is of
 // its exact size with guard bytes, and buffers no longer bound must not be
 // written.  (The test drivers keep their bindings in the row descriptor,
 // as the standard has it.)
@@ -189,6 +190,48 @@ TEST_F(DescBindingTest, ExplicitRowDescriptorInAndOut) {
     EXPECT_EQ(kept, Bytes(other));
     ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(h, SQL_CLOSE));
     EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DESC, d));
+  }
+}
+
+// SQLGetData with SQL_ARD_TYPE takes the type the row descriptor holds: a
+// column bound wide (by SQLBindCol or by the descriptor) comes wide, in
+// pieces of whole characters, though the narrow driver's descriptor holds
+// SQL_C_CHAR.
+TEST_F(DescBindingTest, GetDataOfTheRowDescriptorsType) {
+  for (const char *variant : {"narrow3", "unicode3"}) {
+    for (bool by_desc : {false, true}) {
+      SCOPED_TRACE(std::string(variant) + (by_desc ? " typed by the descriptor" : " SQLBindCol"));
+      SQLHSTMT h = World(variant, kScript).Stmt();
+      Guarded bound(kElem);
+      SQLLEN ind = 0;
+      if (by_desc) {
+        BindByFields(Ard(h), SQL_C_WCHAR, bound.data(), kElem, &ind);
+        if (HasFatalFailure()) return;
+      } else {
+        ASSERT_EQ(SQL_SUCCESS, SQLBindCol(h, 1, SQL_C_WCHAR, bound.data(), kElem, &ind));
+      }
+      ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
+      for (int row = 0; row < 4; row++) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        FetchInto(h, row, bound, ind);
+        // In pieces of two characters.
+        std::string got;
+        for (int n = 0; n < 20; n++) {
+          Guarded piece(3 * sizeof(SQLWCHAR));
+          SQLLEN len = 0;
+          SQLRETURN rc = SQLGetData(h, 1, SQL_ARD_TYPE, piece.data(), (SQLLEN)piece.size(), &len);
+          if (rc == SQL_NO_DATA) break;
+          ASSERT_TRUE(SQL_SUCCEEDED(rc)) << rc << " " << DiagStates(SQL_HANDLE_STMT, h)[0];
+          if (n == 0) {
+            EXPECT_EQ(WideLen(kRows[row]), len);
+          }
+          got += Utf8(piece.as<SQLWCHAR>(), 3);
+          EXPECT_TRUE(piece.GuardIntact());
+          if (rc == SQL_SUCCESS) break;
+        }
+        EXPECT_EQ(kRows[row], got);
+      }
+    }
   }
 }
 

@@ -312,6 +312,11 @@ SQLRETURN SQLGetData_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
   if (dm_stmt_check(stmt, kGetDataRule) < 0) return SQL_ERROR;
 
   SQLSMALLINT mapped = _duzavo_map_c_type(ctype, dm_stmt_drv_ver(stmt));
+  /* SQL_ARD_TYPE of a column the application bound wide: the driver holds
+   * SQL_C_CHAR in its row descriptor, so the text is widened here. */
+  if (mapped == SQL_ARD_TYPE && !dm_stmt_unicode(stmt))
+    for (const dm_bind_t *b = stmt->st_pbinding; b != nullptr; b = b->next)
+      if (b->column == column) mapped = SQL_C_WCHAR;
   if (mapped == SQL_C_WCHAR && !dm_stmt_unicode(stmt))
     return get_wide(stmt, column, buf, buflen, ind);
 

@@ -604,6 +604,12 @@ static SQLRETURN GetData(Call &c, Stmt *s, SQLUSMALLINT col, SQLSMALLINT ctype, 
   }
   if (buflen < 0) return c.Error("HY090", "[vtd] Invalid string or buffer length");
   if (col == 0 || col > rs.cols.size()) return c.Error("07009", kBadIndex);
+  // SQL_ARD_TYPE: the type the row descriptor holds for the column.
+  if (ctype == SQL_ARD_TYPE) {
+    std::map<SQLUSMALLINT, Binding> bound = Bindings(s);
+    auto it = bound.find(col);
+    if (it != bound.end()) ctype = it->second.ctype;
+  }
   if (static_cast<int>(col) != s->gd_col) {
     s->gd_col = col;
     s->gd_offset = 0;
