@@ -298,3 +298,44 @@ TEST_F(RowsetTest, RowBindOffsets) {
 }
 
 }  // namespace
+
+// SQLSetPos SQL_REFRESH of a short last rowset: the rows fetched are
+// written and widened again, the rest of the arrays stay as the
+// application had them, with or without a row status array.
+TEST_F(RowsetTest, RefreshOfAShortRowset) {
+  for (const char *variant : {"narrow3", "narrow2"})
+    for (bool with_status : {false, true}) {
+      SCOPED_TRACE(std::string(variant) + (with_status ? ", row status" : ", no row status"));
+      SQLHSTMT h = World(variant, kScript).Stmt();
+      const SQLULEN n = 4;
+      const size_t elem = 40;
+      ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)n, 0));
+      Guarded values(n * elem), inds(n * sizeof(SQLLEN)), status(n * sizeof(SQLUSMALLINT));
+      if (with_status) {
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0));
+      }
+      ASSERT_EQ(SQL_SUCCESS, SQLBindCol(h, 1, SQL_C_WCHAR, values.data(), (SQLLEN)elem, inds.as<SQLLEN>()));
+      ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)kQuery, SQL_NTS));
+      ASSERT_TRUE(SQL_SUCCEEDED(SQLFetchScroll(h, SQL_FETCH_NEXT, 0)));
+      ASSERT_TRUE(SQL_SUCCEEDED(SQLFetchScroll(h, SQL_FETCH_NEXT, 0)));  // rows 5 to 7 of 7
+      // The fourth element: the application's own.
+      std::vector<SQLWCHAR> mine = vuri_test::WideZ("mine");
+      memcpy(values.data() + 3 * elem, mine.data(), mine.size() * sizeof(SQLWCHAR));
+      inds.as<SQLLEN>()[3] = 16;
+      std::vector<unsigned char> before(values.data() + 3 * elem, values.data() + 4 * elem);
+      SQLRETURN rc = SQLSetPos(h, 0, SQL_REFRESH, SQL_LOCK_NO_CHANGE);
+      ASSERT_TRUE(SQL_SUCCEEDED(rc)) << rc << " " << testing::PrintToString(DiagStates(SQL_HANDLE_STMT, h));
+      for (SQLULEN k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        const char *want = kValues[4 + k];
+        EXPECT_EQ(ExpectedInd(want, true), inds.as<SQLLEN>()[k]);
+        if (want != nullptr) {
+          EXPECT_EQ(want, ElementText(values.data() + k * elem, elem, true));
+        }
+      }
+      EXPECT_EQ(before, std::vector<unsigned char>(values.data() + 3 * elem, values.data() + 4 * elem));
+      EXPECT_EQ(16, inds.as<SQLLEN>()[3]);
+      EXPECT_TRUE(values.GuardIntact());
+      EXPECT_TRUE(inds.GuardIntact());
+    }
+}

@@ -34,6 +34,16 @@ class SqliteSetPosTest : public vuri_test::SqliteFixture {
   void Exec(SQLHSTMT h, const char *sql) {
     ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(h, (SQLCHAR *)sql, SQL_NTS)) << DiagStates(SQL_HANDLE_STMT, h)[0];
   }
+  // The table t (id, name) with the rows of the VALUES list, and the
+  // statement set for a static cursor with locking and rowsets of rows.
+  void UpdatableRowsets(SQLHSTMT h, const char *values, SQLULEN rows) {
+    Exec(h, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)");
+    Exec(h, (std::string("INSERT INTO t VALUES ") + values).c_str());
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(h, SQL_CLOSE));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_CURSOR_TYPE, (SQLPOINTER)SQL_CURSOR_STATIC, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_CONCURRENCY, (SQLPOINTER)SQL_CONCUR_LOCK, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)rows, 0));
+  }
 };
 
 // Three characters at most: the wide buffer of four characters holds them
@@ -54,12 +64,8 @@ TEST_F(SqliteSetPosTest, WideColumnUpdatesAndAdds) {
           StmtWorld w(kDsn);
           ASSERT_TRUE(w.connected());
           SQLHSTMT h = w.Stmt();
-          Exec(h, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)");
-          Exec(h, "INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'six')");
-          ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(h, SQL_CLOSE));
-          ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_CURSOR_TYPE, (SQLPOINTER)SQL_CURSOR_STATIC, 0));
-          ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_CONCURRENCY, (SQLPOINTER)SQL_CONCUR_LOCK, 0));
-          ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)rows, 0));
+          UpdatableRowsets(h, "(1, 'one'), (2, 'two'), (3, 'six')", rows);
+          if (HasFatalFailure()) return;
 
           // Row-wise: one structure a row; column-wise: exact arrays.
           struct Row {
@@ -182,6 +188,33 @@ TEST_F(SqliteSetPosTest, FetchCutsAtAWholeCharacter) {
     EXPECT_EQ(wnt.ind, ind);
     EXPECT_TRUE(name.GuardIntact());
   }
+}
+
+// A row number beyond the rowset's arrays is the driver's to refuse, and
+// the driver manager reads and writes nothing for it (it narrowed the
+// wide values of row 9 of a three-row array in place, past the array).
+TEST_F(SqliteSetPosTest, RowsBeyondTheArrays) {
+  StmtWorld w(kDsn);
+  ASSERT_TRUE(w.connected());
+  SQLHSTMT h = w.Stmt();
+  UpdatableRowsets(h, "(1, 'one'), (2, 'two'), (3, 'six'), (4, 'Zo\xC3\xAB'), (5, '\xE6\x97\xA5')", 3);
+  if (HasFatalFailure()) return;
+  Guarded names(3 * kElem), inds(3 * sizeof(SQLLEN));
+  ASSERT_EQ(SQL_SUCCESS, SQLBindCol(h, 1, SQL_C_WCHAR, names.data(), kElem, inds.as<SQLLEN>()));
+  Exec(h, "SELECT name FROM t ORDER BY id");
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLFetchScroll(h, SQL_FETCH_NEXT, 0)));
+  std::vector<unsigned char> before(names.data(), names.data() + names.size());
+  for (SQLUSMALLINT op : {(SQLUSMALLINT)SQL_UPDATE, (SQLUSMALLINT)SQL_REFRESH}) {
+    SCOPED_TRACE(op);
+    for (SQLSETPOSIROW row : {(SQLSETPOSIROW)4, (SQLSETPOSIROW)9, (SQLSETPOSIROW)1000}) {
+      EXPECT_EQ(SQL_ERROR, SQLSetPos(h, row, op, SQL_LOCK_NO_CHANGE));
+      EXPECT_EQ(before, std::vector<unsigned char>(names.data(), names.data() + names.size()));
+    }
+  }
+  EXPECT_TRUE(names.GuardIntact());
+  EXPECT_TRUE(inds.GuardIntact());
+  EXPECT_EQ((std::vector<std::string>{"1|one", "2|two", "3|six", "4|Zo\xC3\xAB", "5|\xE6\x97\xA5"}),
+            FileRows("SELECT id, name FROM t ORDER BY id"));
 }
 
 }  // namespace

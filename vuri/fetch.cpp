@@ -106,7 +106,8 @@ static SQLULEN rowset_rows(const dm_hstmt_t *stmt) {
  * more than the rows the called function may fetch. */
 static void note_fetched(dm_hstmt_t *stmt, SQLULEN fetched, SQLULEN max,
                          SQLUSMALLINT *status) {
-  dm_stmt_set_fetched(stmt, fetched < max ? fetched : max, status);
+  stmt->rowset_fetched = fetched < max ? fetched : max;
+  dm_stmt_set_fetched(stmt, stmt->rowset_fetched, status);
 }
 
 /* A rows-fetched count not written by the driver. */
@@ -145,12 +146,14 @@ static void v3_fetch_prepare(dm_hstmt_t *stmt) {
 /* Records the rows such a fetch wrote: the row array size, or fewer when
  * the driver's count says so. */
 static void v3_note_fetched(dm_hstmt_t *stmt) {
-  if (stmt->st_pbinding == nullptr) return;
   SQLULEN rows = array_rows(stmt);
+  stmt->rowset_fetched = rows;
+  if (stmt->st_pbinding == nullptr) return;
   const SQLULEN *count = stmt->rows_fetched_ptr;
   if (count == nullptr && stmt->own_rows_fetched)
     count = &stmt->rows_fetched_scratch;
   if (count != nullptr && *count != kNoCount && *count < rows) rows = *count;
+  stmt->rowset_fetched = rows;
   dm_stmt_set_fetched(stmt, rows, stmt->row_status_ptr);
 }
 
@@ -302,7 +305,7 @@ SQLRETURN SQLFetch_Internal(dm_hstmt_t *stmt) {
       note_fetched(stmt, *fetched, array_rows(stmt), stmt->row_status_ptr);
     } else if (drv_ver == SQL_OV_ODBC2) {
       dm_stmt_set_fetched(stmt, 1, nullptr); /* ODBC 2: one row */
-      stmt->rowset_rows_cur = 1;
+      stmt->rowset_rows_cur = stmt->rowset_fetched = 1;
     } else {
       v3_note_fetched(stmt);
     }
@@ -382,7 +385,9 @@ SQLRETURN SQLFetchScroll_Internal(dm_hstmt_t *stmt, SQLSMALLINT orientation,
 /*
  * SQLSetPos; row 0 stands for the rows rows of the rowset (those the
  * fetch of the current rowset may fetch, or for the emulation of
- * SQLBulkOperations those of the row array).
+ * SQLBulkOperations those of the row array).  A row beyond them is not in
+ * the application's arrays: the driver refuses it, and the driver manager
+ * reads and writes nothing for it.
  */
 static SQLRETURN set_pos(dm_hstmt_t *stmt, SQLSETPOSIROW row,
                          SQLUSMALLINT op, SQLUSMALLINT lock, SQLULEN rows) {
@@ -393,9 +398,10 @@ static SQLRETURN set_pos(dm_hstmt_t *stmt, SQLSETPOSIROW row,
   dm_stmt_gd_reset(stmt);
   SQLULEN first = row == 0 ? 0 : (SQLULEN)row - 1;
   SQLULEN count = row == 0 ? rows : 1;
+  bool in_arrays = first < rows;
   /* Narrowed once, at the call that starts; a call completing its pending
    * call finds the values narrowed still. */
-  if (reads_bound_rows(op) && stmt->asyn_on == 0)
+  if (reads_bound_rows(op) && stmt->asyn_on == 0 && in_arrays)
     narrow_bound_rows(stmt, first, count);
   SQLRETURN rc =
       dm_stmt_call<setpos_fn>(stmt, DM_FN_SQLSetPos, row, op, lock);
@@ -404,10 +410,12 @@ static SQLRETURN set_pos(dm_hstmt_t *stmt, SQLSETPOSIROW row,
     _duzavo_BoundRowsBack(stmt);
   if (!dm_stmt_complete(stmt, kSetPosRule, rc)) return rc;
   if (rc == SQL_NEED_DATA) dm_stmt_need_data(stmt, DM_FN_SQLSetPos);
-  /* A refresh fills the bound buffers again: they are widened as after a
-   * fetch. */
-  if (op == SQL_REFRESH && SQL_SUCCEEDED(rc))
+  /* A refresh fills the bound buffers of the rows fetched again: they are
+   * widened as after a fetch. */
+  if (op == SQL_REFRESH && SQL_SUCCEEDED(rc) && in_arrays) {
+    if (row == 0 && stmt->rowset_fetched < count) count = stmt->rowset_fetched;
     dm_stmt_set_fetched(stmt, count, stmt->row_status_ptr, first);
+  }
   return rc;
 }
 

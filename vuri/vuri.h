@@ -593,8 +593,10 @@ struct dm_hstmt_t : dm_handle_t {
   SQLULEN conv_first = 0;
   SQLUSMALLINT *conv_status = nullptr;
   /* The rows of the current rowset, as the function that fetched it may
-   * fetch them (SQLSetPos with row 0 works on them all). */
+   * fetch them (the application's arrays hold as many; SQLSetPos with row
+   * 0 works on them all), and of those the rows it fetched. */
   SQLULEN rowset_rows_cur = 1;
+  SQLULEN rowset_fetched = 1;
 
   /* Parameter records, params_cap of them. */
   dm_param_t *params = nullptr;

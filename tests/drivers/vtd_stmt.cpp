@@ -628,6 +628,19 @@ static SQLRETURN SetPos(Call &c, Stmt *s, SQLSETPOSIROW row, SQLUSMALLINT op) {
     s->position = static_cast<SQLLEN>(row) - 1;
     ResetGetData(s);
   }
+  // A refresh writes the rows of the rowset (or the one named) into the
+  // bound buffers again.
+  if (op == SQL_REFRESH) {
+    const ResultSet &rs = *s->Current();
+    SQLULEN from = row == 0 ? 0 : row - 1, to = row == 0 ? static_cast<SQLULEN>(s->rowset_rows) : row;
+    SQLRETURN rc = SQL_SUCCESS;
+    for (SQLULEN i = from; i < to; i++) {
+      SQLRETURN put = FillRow(c, s, rs, s->row + static_cast<SQLLEN>(i), i);
+      if (put == SQL_ERROR) return put;
+      if (put == SQL_SUCCESS_WITH_INFO) rc = put;
+    }
+    return rc;
+  }
   return SQL_SUCCESS;
 }
 
