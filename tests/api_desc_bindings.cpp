@@ -6,10 +6,11 @@
 // length after SQLBindCol; a record typed SQL_C_WCHAR with SQLSetDescField
 // or SQLSetDescRec; a record typed anew; an explicit descriptor put in
 // place of the row descriptor and taken away again; SQLGetData of
-// SQL_ARD_TYPE for a column bound wide.  Every buffer is of
-// its exact size with guard bytes, and buffers no longer bound must not be
-// written.  (The test drivers keep their bindings in the row descriptor,
-// as the standard has it.)
+// SQL_ARD_TYPE for a column bound wide; parameters moved or typed anew
+// through the parameter descriptor after SQLBindParameter.  Every buffer
+// is of its exact size with guard bytes, and buffers no longer bound must
+// not be written.  (The test drivers keep their bindings in the application
+// descriptors, as the standard has it.)
 #include <string.h>
 
 #include <string>
@@ -232,6 +233,66 @@ TEST_F(DescBindingTest, GetDataOfTheRowDescriptorsType) {
         EXPECT_EQ(kRows[row], got);
       }
     }
+  }
+}
+
+// Parameters bound with SQLBindParameter, then moved or typed anew
+// through the statement's own parameter descriptor: each execution sends
+// what the descriptor holds then, narrowed where it holds wide text, and
+// the buffers left behind are not touched.
+TEST_F(DescBindingTest, ParameterFieldsMovedAfterBindParameter) {
+  for (const char *variant : {"narrow3", "unicode3"}) {
+    SCOPED_TRACE(variant);
+    SQLHSTMT h = World(variant, kScript).Stmt();
+    const char *sql = "insert into t values (?)";
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(h, (SQLCHAR *)sql, SQL_NTS));
+    Guarded a(kElem), b(kElem), c(20);
+    auto put = [](Guarded &g, const char *utf8) {
+      std::vector<SQLWCHAR> w = vuri_test::WideZ(utf8);
+      memcpy(g.data(), w.data(), w.size() * sizeof(SQLWCHAR));
+      return (SQLLEN)((w.size() - 1) * sizeof(SQLWCHAR));
+    };
+    SQLLEN ind_a = put(a, kRows[0]), ind_b = put(b, kRows[1]);
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 15, 0, a.data(), kElem,
+                                            &ind_a));
+    auto sent = [&]() {
+      std::vector<vuri_test::DriverCall> params = drv_->Calls("@PARAM");
+      return params.empty() ? std::string("none") : params.back().Text("Value");
+    };
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(h));
+    EXPECT_EQ(kRows[0], sent());
+    // The data and indicator pointers moved to b.
+    SQLHDESC apd = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(h, SQL_ATTR_APP_PARAM_DESC, &apd, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(apd, 1, SQL_DESC_DATA_PTR, b.data(), 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(apd, 1, SQL_DESC_INDICATOR_PTR, &ind_b, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(apd, 1, SQL_DESC_OCTET_LENGTH_PTR, &ind_b, 0));
+    std::vector<unsigned char> a_before = Bytes(a), b_before = Bytes(b);
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(h));
+    EXPECT_EQ(kRows[1], sent());
+    EXPECT_EQ(a_before, Bytes(a));
+    EXPECT_EQ(b_before, Bytes(b));
+    EXPECT_EQ((SQLLEN)(3 * sizeof(SQLWCHAR)), ind_b);
+    // Typed anew as narrow text in c: sent as it is.
+    memcpy(c.data(), kRows[3], strlen(kRows[3]) + 1);
+    SQLLEN ind_c = SQL_NTS;
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(apd, 1, SQL_DESC_CONCISE_TYPE, (SQLPOINTER)SQL_C_CHAR, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(apd, 1, SQL_DESC_OCTET_LENGTH, (SQLPOINTER)20, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(apd, 1, SQL_DESC_INDICATOR_PTR, &ind_c, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(apd, 1, SQL_DESC_OCTET_LENGTH_PTR, &ind_c, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(apd, 1, SQL_DESC_DATA_PTR, c.data(), 0));
+    std::vector<unsigned char> c_before = Bytes(c);
+    b_before = Bytes(b);
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(h));
+    EXPECT_EQ(kRows[3], sent());
+    EXPECT_EQ(c_before, Bytes(c));
+    EXPECT_EQ(b_before, Bytes(b));
+    // Bound wide again with SQLBindParameter.
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 15, 0, a.data(), kElem,
+                                            &ind_a));
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(h));
+    EXPECT_EQ(kRows[0], sent());
+    EXPECT_TRUE(a.GuardIntact() && b.GuardIntact() && c.GuardIntact());
   }
 }
 

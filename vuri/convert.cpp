@@ -217,18 +217,49 @@ void _duzavo_bind_typed(dm_hstmt_t *stmt, SQLUSMALLINT column) {
   imp->typed_other.fetch_and(~bit, std::memory_order_relaxed);
 }
 
-/* One numeric field of a record of the driver's descriptor; false when
- * the driver does not tell it. */
-static bool drv_rec_field(dm_hstmt_t *stmt, void *proc, SQLHDESC ard,
+SQLHDESC _duzavo_drv_app_desc(dm_hstmt_t *stmt, SQLINTEGER attr) {
+  SQLHDESC d = nullptr;
+  void *proc = dm_drv_proc_text(stmt->hdbc, DM_FN_SQLGetStmtAttr);
+  if (proc == nullptr ||
+      !SQL_SUCCEEDED(dm_stmt_invoke<getstmtattr_fn>(
+          stmt, proc, attr, (SQLPOINTER)&d, (SQLINTEGER)SQL_IS_POINTER,
+          static_cast<SQLINTEGER *>(nullptr))))
+    return nullptr;
+  return d;
+}
+
+/* One numeric field of a record of a driver descriptor; false when the
+ * driver does not tell it. */
+static bool drv_rec_field(dm_hstmt_t *stmt, void *proc, SQLHDESC desc,
                           SQLUSMALLINT rec, SQLSMALLINT field, SQLLEN *out) {
   SQLLEN v = 0;
   bool pointer = field != SQL_DESC_CONCISE_TYPE && field != SQL_DESC_OCTET_LENGTH;
   SQLRETURN rc = dm_drv_invoke<getdescfield_fn>(
-      stmt, stmt->hdbc, proc, ard, (SQLSMALLINT)rec, field, (SQLPOINTER)&v,
+      stmt, stmt->hdbc, proc, desc, (SQLSMALLINT)rec, field, (SQLPOINTER)&v,
       (SQLINTEGER)(pointer ? SQL_IS_POINTER : 0),
       static_cast<SQLINTEGER *>(nullptr));
   if (!SQL_SUCCEEDED(rc)) return false;
   *out = field == SQL_DESC_CONCISE_TYPE ? (SQLLEN)(SQLSMALLINT)v : v;
+  return true;
+}
+
+bool _duzavo_drv_rec_binding(dm_hstmt_t *stmt, void *proc, SQLHDESC desc,
+                             SQLUSMALLINT rec, dm_drv_binding *out) {
+  SQLLEN type = 0, data = 0, len = 0, ind = 0, octet_ptr = 0;
+  if (!drv_rec_field(stmt, proc, desc, rec, SQL_DESC_CONCISE_TYPE, &type))
+    return false;
+  out->type = (SQLSMALLINT)type;
+  out->has_data = drv_rec_field(stmt, proc, desc, rec, SQL_DESC_DATA_PTR, &data);
+  out->data = (SQLPOINTER)data;
+  out->has_len =
+      drv_rec_field(stmt, proc, desc, rec, SQL_DESC_OCTET_LENGTH, &len);
+  out->len = len;
+  bool got_ind =
+      drv_rec_field(stmt, proc, desc, rec, SQL_DESC_INDICATOR_PTR, &ind);
+  bool got_len = drv_rec_field(stmt, proc, desc, rec,
+                               SQL_DESC_OCTET_LENGTH_PTR, &octet_ptr);
+  out->has_ind = got_ind || got_len;
+  out->ind = (SQLLEN *)(ind != 0 ? ind : octet_ptr);
   return true;
 }
 
@@ -239,13 +270,7 @@ void _duzavo_bind_reconcile(dm_hstmt_t *stmt) {
   /* The call the bindings are read for keeps its own last return code. */
   SQLRETURN keep = stmt->rc;
   dm_hdesc_t *imp = stmt->imp_desc[0];
-  SQLHDESC ard = nullptr;
-  void *attr = dm_drv_proc_text(stmt->hdbc, DM_FN_SQLGetStmtAttr);
-  if (attr != nullptr &&
-      !SQL_SUCCEEDED(dm_stmt_invoke<getstmtattr_fn>(
-          stmt, attr, (SQLINTEGER)SQL_ATTR_APP_ROW_DESC, (SQLPOINTER)&ard,
-          (SQLINTEGER)SQL_IS_POINTER, static_cast<SQLINTEGER *>(nullptr))))
-    ard = nullptr;
+  SQLHDESC ard = _duzavo_drv_app_desc(stmt, SQL_ATTR_APP_ROW_DESC);
 
   /* The typings of the statement's own descriptor count while it is the
    * one in place (a driver that cannot tell has no other). */
@@ -273,28 +298,20 @@ void _duzavo_bind_reconcile(dm_hstmt_t *stmt) {
                     : nullptr;
   for (dm_bind_t **pp = &stmt->st_pbinding; field != nullptr && *pp != nullptr;) {
     dm_bind_t *b = *pp;
-    SQLLEN type = 0, data = 0, len = 0, ind = 0, octet_ptr = 0;
-    if (!drv_rec_field(stmt, field, ard, b->column, SQL_DESC_CONCISE_TYPE,
-                       &type)) {
+    dm_drv_binding d;
+    if (!_duzavo_drv_rec_binding(stmt, field, ard, b->column, &d)) {
       pp = &b->next; /* the driver cannot tell: as it was bound */
       continue;
     }
-    if (type != SQL_C_CHAR) {
+    if (d.type != SQL_C_CHAR) {
       /* Typed otherwise at the driver (a copy, another descriptor). */
       *pp = b->next;
       delete b;
       continue;
     }
-    if (drv_rec_field(stmt, field, ard, b->column, SQL_DESC_DATA_PTR, &data))
-      b->buffer = (SQLPOINTER)data;
-    if (drv_rec_field(stmt, field, ard, b->column, SQL_DESC_OCTET_LENGTH, &len))
-      b->buflen = b->drv_buflen = len;
-    bool got_ind = drv_rec_field(stmt, field, ard, b->column,
-                                 SQL_DESC_INDICATOR_PTR, &ind);
-    bool got_len = drv_rec_field(stmt, field, ard, b->column,
-                                 SQL_DESC_OCTET_LENGTH_PTR, &octet_ptr);
-    if (got_ind || got_len)
-      b->ind = (SQLLEN *)(ind != 0 ? ind : octet_ptr);
+    if (d.has_data) b->buffer = d.data;
+    if (d.has_len) b->buflen = b->drv_buflen = d.len;
+    if (d.has_ind) b->ind = d.ind;
     pp = &b->next;
   }
   stmt->rc = keep;

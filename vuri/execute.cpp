@@ -95,6 +95,54 @@ static bool converted_record(const dm_param_t *p) {
          p->drv_ctype == SQL_C_CHAR;
 }
 
+void _duzavo_param_reconcile(dm_hstmt_t *stmt) {
+  if (dm_stmt_unicode(stmt) || stmt->params == nullptr) return;
+  bool any = false;
+  for (int i = 0; i < stmt->params_cap && !any; i++)
+    any = stmt->params[i].app_ctype == SQL_C_WCHAR &&
+          stmt->params[i].drv_ctype == SQL_C_CHAR;
+  if (!any) return;
+  /* Only the statement's own descriptor: the bindings were made in it. */
+  dm_hdesc_t *imp = stmt->imp_desc[1];
+  SQLRETURN keep = stmt->rc;
+  SQLHDESC apd = _duzavo_drv_app_desc(stmt, SQL_ATTR_APP_PARAM_DESC);
+  if (imp == nullptr || (apd != nullptr && apd != imp->dhdesc)) return;
+  /* Parameters the application typed anew through the descriptor are
+   * read by the driver as they are now. */
+  uint64_t retyped = imp->typed_other.exchange(0, std::memory_order_relaxed);
+  void *field = apd != nullptr
+                    ? dm_drv_proc_text(stmt->hdbc, DM_FN_SQLGetDescField)
+                    : nullptr;
+  for (int i = 0; i < stmt->params_cap; i++) {
+    dm_param_t *p = &stmt->params[i];
+    if (p->app_ctype != SQL_C_WCHAR || p->drv_ctype != SQL_C_CHAR) continue;
+    if (i < 64 && (retyped >> i) & 1) {
+      p->drv_ctype = SQL_C_DEFAULT;
+      continue;
+    }
+    dm_drv_binding d;
+    if (field == nullptr ||
+        !_duzavo_drv_rec_binding(stmt, field, apd, (SQLUSMALLINT)(i + 1), &d))
+      continue; /* the driver cannot tell: as it was bound */
+    if (d.type != SQL_C_CHAR) {
+      /* Typed otherwise: the driver reads it as it is. */
+      p->drv_ctype = d.type;
+      continue;
+    }
+    if (d.has_data) p->value = d.data;
+    if (d.has_len) p->buflen = p->drv_buflen = d.len;
+    if (d.has_ind) p->ind = d.ind;
+  }
+  stmt->rc = keep;
+}
+
+void _duzavo_param_typed(dm_hstmt_t *stmt, SQLUSMALLINT pnum) {
+  dm_hdesc_t *imp = stmt->imp_desc[1];
+  if (imp != nullptr && pnum >= 1 && pnum <= 64)
+    imp->typed_other.fetch_and(~((uint64_t)1 << (pnum - 1)),
+                               std::memory_order_relaxed);
+}
+
 void _duzavo_RestoreParams(dm_hstmt_t *stmt) {
   if (stmt->param_save != nullptr) restore_saved(stmt->param_save, -1);
   for (SQLUSMALLINT i = 0; i < stmt->params_cap; i++) {

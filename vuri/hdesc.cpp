@@ -223,19 +223,22 @@ SQLRETURN SQLGetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
  * --------------------------------------------------------------------- */
 
 /*
- * A record of a statement's own row descriptor typed through the
- * descriptor on a narrow driver: SQL_C_WCHAR goes to the driver as
- * SQL_C_CHAR and the statement widens what the driver writes, as for a
- * column SQLBindCol binds so (convert.cpp).  True when desc, rec and
- * field are such a typing.
+ * A record of a statement's own application descriptor typed through the
+ * descriptor on a narrow driver.  In the row descriptor SQL_C_WCHAR goes
+ * to the driver as SQL_C_CHAR and the statement widens what the driver
+ * writes, as for a column SQLBindCol binds so (convert.cpp); in the
+ * parameter descriptor a typed record is no longer one the statement
+ * narrows (execute.cpp).  0 when desc, rec and field are no such typing,
+ * else 1 (row descriptor) or 2 (parameter descriptor).
  */
-static bool row_record_typing(const dm_hdesc_t *desc, SQLSMALLINT rec,
-                              SQLSMALLINT field) {
-  if (field != SQL_DESC_TYPE && field != SQL_DESC_CONCISE_TYPE) return false;
-  if (rec < 1 || rec > 64 || desc->hstmt == nullptr) return false;
-  if (desc->hstmt->imp_desc[0] != desc) return false;
+static int app_record_typing(const dm_hdesc_t *desc, SQLSMALLINT rec,
+                             SQLSMALLINT field) {
+  if (field != SQL_DESC_TYPE && field != SQL_DESC_CONCISE_TYPE) return 0;
+  if (rec < 1 || rec > 64 || desc->hstmt == nullptr) return 0;
   const dm_drvenv_t *de = desc->hdbc->drvenv;
-  return de != nullptr && !de->unicode_driver;
+  if (de == nullptr || de->unicode_driver) return 0;
+  if (desc->hstmt->imp_desc[0] == desc) return 1;
+  return desc->hstmt->imp_desc[1] == desc ? 2 : 0;
 }
 
 /* After the driver took the typing: the statement is told. */
@@ -272,8 +275,8 @@ SQLRETURN SQLSetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
     }
   }
 
-  bool typing = row_record_typing(desc, recnum, field);
-  bool wide = typing && (SQLSMALLINT)(intptr_t)value == SQL_C_WCHAR;
+  int typing = app_record_typing(desc, recnum, field);
+  bool wide = typing == 1 && (SQLSMALLINT)(intptr_t)value == SQL_C_WCHAR;
   if (wide) value = (SQLPOINTER)(intptr_t)SQL_C_CHAR;
 
   void *proc = desc_proc(desc, DM_FN_SQLSetDescField, true);
@@ -284,7 +287,7 @@ SQLRETURN SQLSetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
                                         convert ? copy : value,
                                         convert ? (SQLINTEGER)SQL_NTS : buflen);
   free(copy);
-  if (typing && SQL_SUCCEEDED(rc)) note_typing(desc, recnum, wide);
+  if (typing != 0 && SQL_SUCCEEDED(rc)) note_typing(desc, recnum, wide);
   /* A field may change the layout of bound arrays (array size, bind type,
    * offset, rows-processed and status pointers): statements read it anew
    * before they next convert bound data. */
@@ -371,14 +374,14 @@ SQLRETURN SQLSetDescRec_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
                                  SQLLEN *strlen_ptr, SQLLEN *ind) {
   void *proc = desc_proc(desc, DM_FN_SQLSetDescRec, false);
   if (proc == nullptr) return SQL_ERROR;
-  bool typing = row_record_typing(desc, recnum, SQL_DESC_TYPE);
-  bool wide = typing && type == SQL_C_WCHAR;
+  int typing = app_record_typing(desc, recnum, SQL_DESC_TYPE);
+  bool wide = typing == 1 && type == SQL_C_WCHAR;
   SQLRETURN rc = dm_drv_invoke<setdescrec_fn>(
       desc, desc->hdbc, proc, desc->dhdesc, recnum,
       wide ? (SQLSMALLINT)SQL_C_CHAR : type, subtype, length, precision, scale,
       data, strlen_ptr, ind);
   if (SQL_SUCCEEDED(rc)) {
-    if (typing) note_typing(desc, recnum, wide);
+    if (typing != 0) note_typing(desc, recnum, wide);
     /* The record's buffers moved: bindings are read anew. */
     _duzavo_layout_changed();
   }

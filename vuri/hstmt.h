@@ -282,6 +282,27 @@ void _duzavo_RemoveBind(dm_hstmt_t *stmt);
  * bindings go, those of the own descriptor to come back with it.
  */
 void _duzavo_bind_reconcile(dm_hstmt_t *stmt);
+/* The same for the wide parameters of the statement's own parameter
+ * descriptor (execute.cpp): data pointer, octet length and indicator read
+ * from the driver's, and a parameter typed otherwise there not converted. */
+void _duzavo_param_reconcile(dm_hstmt_t *stmt);
+/* SQLBindParameter of a parameter overrides its typings. */
+void _duzavo_param_typed(dm_hstmt_t *stmt, SQLUSMALLINT pnum);
+/* The driver's application descriptor in use (SQL_ATTR_APP_ROW_DESC or
+ * SQL_ATTR_APP_PARAM_DESC), NULL when it does not tell; and the binding
+ * of a record of a driver descriptor (proc: the driver's SQLGetDescField):
+ * its concise type, and the data pointer, octet length and indicator (or
+ * length) pointer it tells; false when it does not tell the type. */
+SQLHDESC _duzavo_drv_app_desc(dm_hstmt_t *stmt, SQLINTEGER attr);
+struct dm_drv_binding {
+  SQLSMALLINT type = 0;
+  bool has_data = false, has_len = false, has_ind = false;
+  SQLPOINTER data = nullptr;
+  SQLLEN len = 0;
+  SQLLEN *ind = nullptr;
+};
+bool _duzavo_drv_rec_binding(dm_hstmt_t *stmt, void *proc, SQLHDESC desc,
+                             SQLUSMALLINT rec, dm_drv_binding *out);
 bool _duzavo_bind_typing_pending(const dm_hstmt_t *stmt);
 void _duzavo_bind_typed(dm_hstmt_t *stmt, SQLUSMALLINT column);
 void _duzavo_bind_ard_changed(dm_hstmt_t *stmt, bool was_own);

@@ -135,6 +135,7 @@ SQLRETURN SQLBindParameter_Internal(dm_hstmt_t *stmt, SQLUSMALLINT pnum,
   }
   if (!SQL_SUCCEEDED(rc)) return rc;
 
+  _duzavo_param_typed(stmt, pnum);
   dm_param_t *p = &stmt->params[pnum - 1];
   p->pnum = pnum;
   p->cur_ctype = ctype;

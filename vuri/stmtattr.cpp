@@ -390,6 +390,7 @@ void _duzavo_stmt_layout_read(dm_hstmt_t *stmt) {
     stmt->rc = keep;
     /* Descriptors may have changed the bindings too. */
     _duzavo_bind_reconcile(stmt);
+    _duzavo_param_reconcile(stmt);
   }
   stmt->layout_epoch = now;
 }

@@ -641,11 +641,12 @@ struct dm_hdesc_t : dm_handle_t {
   dm_hstmt_t *hstmt = nullptr;  /* owner of an implicit descriptor */
 
   /* Later work adds fields here. */
-  /* A statement's own row descriptor on a narrow driver (convert.cpp):
-   * the records (bit n - 1 for record n, up to 64) the application typed
-   * SQL_C_WCHAR, and those it typed otherwise, through descriptor calls
-   * since the statement last looked.  Written by descriptor calls, taken
-   * by the statement's calls: atomics. */
+  /* A statement's own row or parameter descriptor on a narrow driver
+   * (convert.cpp, execute.cpp): the records (bit n - 1 for record n, up to
+   * 64) the application typed SQL_C_WCHAR (row descriptor only), and
+   * those it typed otherwise, through descriptor calls since the statement
+   * last looked.  Written by descriptor calls, taken by the statement's
+   * calls: atomics. */
   std::atomic<uint64_t> typed_wide{0};
   std::atomic<uint64_t> typed_other{0};
 };

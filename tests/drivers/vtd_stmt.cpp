@@ -152,8 +152,11 @@ static SQLRETURN Run(Call &c, Stmt *s) {
   return rc;
 }
 
+static void SyncParams(Stmt *s);
+
 static SQLRETURN Execute(Call &c, Stmt *s) {
   if (s->need_data || !s->prepared) return c.Error("HY010", kSequence);
+  SyncParams(s);
   if (s->cursor_open) return c.Error("24000", kCursorState);
   CloseCursor(s);
   s->dae_params.clear();
@@ -245,11 +248,49 @@ static SQLRETURN PutData(Call &c, Stmt *s, const std::string &text, bool is_null
   return SQL_SUCCESS;
 }
 
+// The application parameter descriptor in use.  SQLBindParameter sets a
+// record's type, octet length and data, indicator and length pointers in
+// it, and what the application then sets there itself is what an
+// execution reads (SyncParams).
+static Desc *ParamDesc(Stmt *s) { return s->app_param != nullptr ? s->app_param : s->implicit[1]; }
+
+static const SQLSMALLINT kParamFields[] = {SQL_DESC_CONCISE_TYPE, SQL_DESC_OCTET_LENGTH, SQL_DESC_DATA_PTR,
+                                           SQL_DESC_INDICATOR_PTR, SQL_DESC_OCTET_LENGTH_PTR};
+
 static SQLRETURN BindParameter(Call &c, Stmt *s, SQLUSMALLINT num, const Param &p) {
   if (num == 0) return c.Error("07009", kBadIndex);
   if (s->need_data) return c.Error("HY010", kSequence);
   s->params[num] = p;
+  const SQLULEN values[] = {static_cast<SQLULEN>(static_cast<SQLUSMALLINT>(p.ctype)), static_cast<SQLULEN>(p.buflen),
+                            reinterpret_cast<SQLULEN>(p.ptr), reinterpret_cast<SQLULEN>(p.ind),
+                            reinterpret_cast<SQLULEN>(p.ind)};
+  Desc *d = ParamDesc(s);
+  for (size_t i = 0; i < sizeof values / sizeof values[0]; i++) {
+    Attr a;
+    a.num = values[i];
+    d->fields[std::make_pair(static_cast<int>(num), static_cast<int>(kParamFields[i]))] = a;
+  }
   return SQL_SUCCESS;
+}
+
+// The bound parameters as the descriptor in use holds them now.
+static void SyncParams(Stmt *s) {
+  const Desc *d = ParamDesc(s);
+  for (auto &kv : s->params) {
+    auto field = [&](SQLSMALLINT f, SQLULEN *v) {
+      auto it = d->fields.find(std::make_pair(static_cast<int>(kv.first), static_cast<int>(f)));
+      if (it == d->fields.end()) return false;
+      *v = it->second.num;
+      return true;
+    };
+    SQLULEN v = 0;
+    Param &p = kv.second;
+    if (field(SQL_DESC_CONCISE_TYPE, &v)) p.ctype = static_cast<SQLSMALLINT>(v);
+    if (field(SQL_DESC_OCTET_LENGTH, &v)) p.buflen = static_cast<SQLLEN>(v);
+    if (field(SQL_DESC_DATA_PTR, &v)) p.ptr = reinterpret_cast<SQLPOINTER>(v);
+    if (field(SQL_DESC_INDICATOR_PTR, &v) && v != 0) p.ind = reinterpret_cast<SQLLEN *>(v);
+    else if (field(SQL_DESC_OCTET_LENGTH_PTR, &v)) p.ind = reinterpret_cast<SQLLEN *>(v);
+  }
 }
 
 static SQLRETURN NumParams(Call &c, Stmt *s, SQLSMALLINT *count) {
