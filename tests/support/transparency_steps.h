@@ -13,7 +13,9 @@
 // parameters bound once and executed again; bound rowsets (column-wise,
 // and row-wise with a bind offset that moves each fetch into another
 // block, scrolled to every orientation and past the end, the last rowset
-// short); SQLExtendedFetch with its count and row status; bindings
+// short; and column-wise without a count or row status, where only the
+// rows fetched may be written); SQLExtendedFetch with its count and row
+// status; bindings
 // changed between fetches (rebound smaller, unbound, length only, no
 // room); SQLSetPos positioning for SQLGetData, updating and refreshing,
 // SQLBulkOperations adding; a row-wise parameter array with status and
@@ -601,6 +603,47 @@ inline const Step kSteps[] = {
        c.Rec("guards", mem.GuardIntact() && status.GuardIntact() && ops.GuardIntact());
        c.Reset();
        ReadBack(c, "SELECT id, name FROM t WHERE id >= 40 ORDER BY id");
+     }},
+    {"rowsets without counts",
+     [](Ctx &c) {
+       // Column-wise rowsets with neither a rows-fetched pointer nor a row
+       // status array: the rows of a short last rowset and of a fetch
+       // past the end are the only ones written.
+       SQLINTEGER total = 0;
+       c.Rec("count", c.Exec("SELECT COUNT(*) FROM t"));
+       c.api.SQLFetch(c.stmt);
+       c.api.SQLGetData(c.stmt, 1, SQL_C_SLONG, &total, 0, nullptr);
+       c.Rec("total", total);
+       c.Close();
+       const size_t rows = 4, elem = kRowChars * c.Unit();
+       Guarded names(rows * elem), inds(rows * sizeof(SQLLEN));
+       c.Rec("static", c.api.SQLSetStmtAttr(c.stmt, SQL_ATTR_CURSOR_TYPE, (SQLPOINTER)SQL_CURSOR_STATIC, 0));
+       c.Rec("array", c.api.SQLSetStmtAttr(c.stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)rows, 0));
+       c.Rec("select", c.Exec("SELECT name FROM t ORDER BY id"));
+       c.Rec("bind", c.api.SQLBindCol(c.stmt, 1, c.CText(), names.data(), (SQLLEN)elem, inds.as<SQLLEN>()));
+       size_t start = 0;
+       for (int n = 0; n < 8; n++) {
+         std::vector<unsigned char> before(names.data(), names.data() + names.size());
+         SQLRETURN rc = c.api.SQLFetchScroll(c.stmt, SQL_FETCH_NEXT, 0);
+         c.Rec("fetch", rc);
+         if (!SQL_SUCCEEDED(rc)) {
+           c.Kept("all", before, names.data(), 0, names.size());
+           break;
+         }
+         size_t got = (size_t)total - start < rows ? (size_t)total - start : rows;
+         for (size_t i = 0; i < rows; i++) {
+           if (i < got)
+             c.Value("name", names.data() + i * elem, elem, inds.as<SQLLEN>()[i]);
+           else
+             c.Kept("row", before, names.data(), i * elem, elem);
+         }
+         start += got;
+       }
+       std::vector<unsigned char> before(names.data(), names.data() + names.size());
+       c.Rec("past the end", c.api.SQLFetchScroll(c.stmt, SQL_FETCH_ABSOLUTE, total + 5));
+       c.Kept("all", before, names.data(), 0, names.size());
+       c.Rec("guards", names.GuardIntact() && inds.GuardIntact());
+       c.Reset();
      }},
     {"getdata across columns",
      [](Ctx &c) {
