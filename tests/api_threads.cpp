@@ -306,6 +306,65 @@ TEST_F(ThreadTest, DisconnectThreadRacingAllocations) {
   ExpectOnlyLiveDriverHandles();
 }
 
+// Transactions over environments of their own, by SQLEndTran and
+// SQLTransact, while a connect holds the process-wide lock: the
+// environment's connection list is walked without it.
+TEST_F(ThreadTest, EnvironmentCommitThreadsGoOnWhileTheLockIsHeld) {
+  Watchdog dog;
+  const int kThreads = 4;
+  std::vector<std::unique_ptr<StmtWorld>> worlds = Worlds(kThreads);
+  std::atomic<int> bad{0};
+  EXPECT_TRUE(EndsWhileTheLockIsHeld([&] {
+    OnThreads(kThreads, [&](int t) {
+      for (int i = 0; i < 50; i++) {
+        if (SQLEndTran(SQL_HANDLE_ENV, worlds[t]->env(), SQL_COMMIT) != SQL_SUCCESS) bad++;
+        if (SQLTransact(worlds[t]->env(), SQL_NULL_HDBC, SQL_ROLLBACK) != SQL_SUCCESS) bad++;
+      }
+    });
+  })) << "transactions over an environment waited for the process-wide lock";
+  EXPECT_EQ(0, bad.load());
+}
+
+// A transaction over an environment while another thread makes, connects,
+// disconnects and frees connections of it: the walk meets each connection
+// whole (a new one, not connected, answers 08003 and makes the result
+// SQL_ERROR; one going is waited for or passed), the connection that stays
+// connected is committed every time, and nothing is left behind.
+TEST_F(ThreadTest, EnvironmentCommitThreadBesideConnectionsComingAndGoing) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread churn([&] {
+    for (int i = 0; i < 100; i++) {
+      SQLHDBC dbc = SQL_NULL_HDBC;
+      if (SQLAllocHandle(SQL_HANDLE_DBC, w.env(), &dbc) != SQL_SUCCESS) {
+        bad++;
+        continue;
+      }
+      if (Connect(dbc, 'A', "DS") != SQL_SUCCESS) bad++;
+      SQLRETURN rc;
+      while ((rc = SQLDisconnect(dbc)) == SQL_ERROR) {
+      }
+      if (rc != SQL_SUCCESS) bad++;
+      if (SQLFreeHandle(SQL_HANDLE_DBC, dbc) != SQL_SUCCESS) bad++;
+      TrimLog(i);
+    }
+    stop = true;
+  });
+  int commits = 0;
+  while (!stop) {
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_ENV, w.env(), SQL_COMMIT);
+    if (rc != SQL_SUCCESS && rc != SQL_ERROR) bad++;
+    commits++;
+  }
+  churn.join();
+  EXPECT_EQ(0, bad.load());
+  EXPECT_GT(commits, 0);
+  EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_ENV, w.env(), SQL_COMMIT));
+  EXPECT_EQ(1, drv_->LiveHandles(SQL_HANDLE_DBC));
+}
+
 // The narrow text of a wide one (ASCII).
 std::string Narrow(const SQLWCHAR *w) {
   std::string s;

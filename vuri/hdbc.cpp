@@ -5,8 +5,10 @@
  * loaded.
  *
  * Allocation and freeing run under duzavo_global_lock, which also guards
- * the environment's connection list; a free lets it go only while it
- * waits for the pins of readers that do not claim the connection.
+ * the environment's connection list (with the environment's conn_lock,
+ * for the transactions that walk it without the process-wide lock); a
+ * free lets it go only while it waits for the pins of readers that do
+ * not claim the connection.
  */
 #include <stdlib.h>
 #include <string.h>
@@ -41,11 +43,15 @@ SQLRETURN SQLAllocConnect_Internal(dm_henv_t *env, SQLHDBC *phdbc) {
   }
   dbc->type = SQL_HANDLE_DBC;
   dbc->henv = env;
-  dbc->next = env->hdbc;
-  env->hdbc = dbc;
   /* An environment from SQLAllocHandle whose version was never set. */
   if (env->odbc_ver == 0) env->odbc_ver = SQL_OV_ODBC2;
-  _duzavo_handle_register(dbc, SQL_HANDLE_DBC);
+  {
+    /* Listed and live at once, for a transaction walking the list. */
+    std::lock_guard<std::mutex> g(env->conn_lock);
+    dbc->next = env->hdbc;
+    env->hdbc = dbc;
+    _duzavo_handle_register(dbc, SQL_HANDLE_DBC);
+  }
   *phdbc = dbc;
   return SQL_SUCCESS;
 }
@@ -85,13 +91,16 @@ SQLRETURN SQLFreeConnect_Internal(dm_hdbc_t *dbc) {
     return SQL_ERROR;
   }
   dm_henv_t *env = dbc->henv;
-  for (dm_hdbc_t **pp = &env->hdbc; *pp != nullptr; pp = &(*pp)->next) {
-    if (*pp == dbc) {
-      *pp = dbc->next;
-      break;
+  {
+    std::lock_guard<std::mutex> g(env->conn_lock);
+    for (dm_hdbc_t **pp = &env->hdbc; *pp != nullptr; pp = &(*pp)->next) {
+      if (*pp == dbc) {
+        *pp = dbc->next;
+        break;
+      }
     }
+    dbc->next = nullptr;
   }
-  dbc->next = nullptr;
   /* The descriptors go before the driver's connection handle they hang
    * from. */
   if (dbc->hdesc != nullptr) _duzavo_drop_explicit_descs(dbc);

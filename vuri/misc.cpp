@@ -99,6 +99,9 @@ cell_kind kinds[5] = {
 };
 static_assert(alignof(dm_hstmt_t) <= 64 && alignof(dm_hdbc_t) <= 64,
               "records fit their cells' alignment");
+static_assert(dm_first_cell(dm_type_shift(SQL_HANDLE_ENV)) <= kDmChunkBytes / 4 &&
+                  dm_first_cell(dm_type_shift(SQL_HANDLE_DESC)) <= kDmChunkBytes / 4,
+              "the pin words of the smallest cells take a quarter of a chunk at most");
 
 /*
  * Under AddressSanitizer a free cell is poisoned but for its busy word and
@@ -182,7 +185,7 @@ int grow_kind(int type) {
   size_t cell = size_t{1} << k.shift;
   size_t first = dm_first_cell(k.shift);
   for (size_t i = 0; i < (kDmChunkBytes >> k.shift); i++)
-    new (mem + i * sizeof(uint32_t)) std::atomic<uint32_t>(0);
+    new (mem + i * kDmPinStride) std::atomic<uint32_t>(0);
   uintptr_t chunk = reinterpret_cast<uintptr_t>(mem) >> kDmChunkShift;
   if (add_chunk(chunk, (uint32_t)type | (k.shift << 8)) != 0) {
     free(mem);

@@ -25,11 +25,12 @@
  *    until their states are fixed up; one that finds a statement inside a
  *    call is refused with S1010, so that the fix-up never changes the
  *    state under a running statement body.
- *  - The environment form walks the environment's connection list under
- *    the process-wide lock, which guards that list, one connection at a
- *    time: it pins the connection there and lets the lock go for the
- *    driver's commit.  A pinned connection stays on the list (its free
- *    waits for the pin before it unlinks it), so the walk goes on from it.
+ *  - The environment form pins the environment and walks its connection
+ *    list under the environment's conn_lock (which, with the process-wide
+ *    lock, guards that list), one connection at a time: it pins the
+ *    connection there and lets the conn_lock go for the driver's commit.
+ *    A pinned connection stays on the list (its free waits for the pin
+ *    before it unlinks it), so the walk goes on from it.
  */
 #include "entry.h"
 #include "hdbc.h"
@@ -207,37 +208,42 @@ static SQLRETURN end_transaction(dm_hdbc_t *hdbc, SQLUSMALLINT type) {
 
 /*
  * Every connection of an environment, newest first, each pinned while its
- * driver commits; the lock is taken only to check and clear the
- * environment and to step along its list.
+ * driver commits.  No process-wide lock: the environment is pinned (its
+ * free waits for the pin, and refuses while it has connections), and its
+ * list is walked under its conn_lock, one step at a time.
  */
 static SQLRETURN transact_env(SQLHENV henv, SQLUSMALLINT type) {
-  DM_LOCK();
-  dm_henv_t *env = dm_check<dm_henv_t>(henv);
-  if (env == nullptr) {
-    DM_UNLOCK();
-    return SQL_INVALID_HANDLE;
-  }
+  dm_handle_t *h = dm_pin_any(SQL_HANDLE_ENV, henv);
+  if (h == nullptr) return SQL_INVALID_HANDLE;
+  dm_henv_t *env = static_cast<dm_henv_t *>(h);
   _duzavo_clear_diag(env);
   if (type != SQL_COMMIT && type != SQL_ROLLBACK) {
     PUSHSQLERR(env, en_S1012);
-    DM_UNLOCK();
+    dm_unpin(env, SQL_HANDLE_ENV);
     return SQL_ERROR;
   }
-  /* A listed connection is live, so its pin holds. */
-  dm_hdbc_t *c = env->hdbc;
-  if (c != nullptr) dm_pin(c, SQL_HANDLE_DBC);
-  DM_UNLOCK();
-
+  /* A listed connection is live (it is listed and registered at once,
+   * and waits for its pins before it is unlisted), so its pin holds; a
+   * pinned connection stays listed, so the walk goes on from it. */
+  dm_hdbc_t *c;
+  {
+    std::lock_guard<std::mutex> g(env->conn_lock);
+    c = env->hdbc;
+    if (c != nullptr) dm_pin(c, SQL_HANDLE_DBC);
+  }
   int combined = SQL_SUCCESS;
   while (c != nullptr) {
     combined |= _duzavo_transact(c, type);
-    DM_LOCK();
-    dm_hdbc_t *next = c->next;
-    if (next != nullptr) dm_pin(next, SQL_HANDLE_DBC);
-    DM_UNLOCK();
+    dm_hdbc_t *next;
+    {
+      std::lock_guard<std::mutex> g(env->conn_lock);
+      next = c->next;
+      if (next != nullptr) dm_pin(next, SQL_HANDLE_DBC);
+    }
     dm_unpin(c, SQL_HANDLE_DBC);
     c = next;
   }
+  dm_unpin(env, SQL_HANDLE_ENV);
   SQLRETURN rc = (SQLRETURN)combined;
   return SQL_SUCCEEDED(rc) ? rc : SQL_ERROR;
 }

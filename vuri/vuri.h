@@ -45,13 +45,13 @@
  *    trace.  Connections are made and freed, connected and disconnected
  *    under it.  The common road of a call takes it only while tracing is
  *    on (entry.h), and statement and descriptor allocation and freeing,
- *    transactions on a connection and the diagnostic calls on connections,
- *    statements and descriptors never take it.  It is not recursive: code
- *    holding it never calls a public entry.
- *  - Lock order: duzavo_global_lock, then a connection's list_lock, then a
- *    handle's diag_lock, then its herr_lock or a per-driver mutex.  Pins
- *    are taken anywhere and never wait; a thread that waits for pins to go
- *    holds no list_lock, diag_lock or herr_lock.
+ *    transactions and the diagnostic calls never take it.  It is not
+ *    recursive: code holding it never calls a public entry.
+ *  - Lock order: duzavo_global_lock, then an environment's conn_lock,
+ *    then a connection's list_lock, then a handle's diag_lock, then its
+ *    herr_lock or a per-driver mutex.  Pins are taken anywhere and never
+ *    wait; a thread that waits for pins to go holds no conn_lock,
+ *    list_lock, diag_lock or herr_lock.
  *  - A record is never freed or unlinked, and no list of it changed, while
  *    another thread is inside a call on it: a free claims the handle (and
  *    what goes with it) first and keeps the claim until the record is
@@ -369,8 +369,14 @@ struct dm_henv_t : dm_handle_t {
 
   /* Per-driver environments made for this environment's connections. */
   dm_drvenv_t *drvenv = nullptr;
-  /* Connections allocated on this environment, newest first. */
+  /* Connections allocated on this environment, newest first.  Changed
+   * under the process-wide lock and conn_lock both, together with the
+   * connection's registration, so that a reader holding either finds
+   * only live connections on it. */
   dm_hdbc_t *hdbc = nullptr;
+  /* Guards hdbc for a reader without the process-wide lock: a
+   * transaction over the environment, which walks the list. */
+  std::mutex conn_lock;
   /* SQL_OV_ODBC2, SQL_OV_ODBC3, or 0 while not set. */
   int32_t odbc_ver = 0;
   /* Copy of _duzavo_attr_connection_pooling made at creation. */
@@ -667,10 +673,11 @@ struct dm_hdesc_t : dm_handle_t {
  * a live handle is there.  A pointer to memory that is not one of our
  * cells (NULL, foreign, forged, inside a record) is never read.
  *
- * Pins.  A chunk begins with one 32-bit pin word for each of its cells
- * (the room they take is never handed out as cells).  The pin words lie
- * outside the records, so that making a record again in its cell leaves
- * them alone.  A thread that uses a handle without claiming it pins it:
+ * Pins.  A chunk begins with one 32-bit pin word for each of its cells,
+ * each in a cache line of its own (the room they take is never handed
+ * out as cells): threads that pin handles of their own, in neighbouring
+ * cells, then never write one line.  The pin words lie outside the
+ * records, so that making a record again in its cell leaves them alone.  A thread that uses a handle without claiming it pins it:
  *
  *   pinner:   pins += 1; busy == FREE ? (pins -= 1: no handle) : live
  *   retirer:  busy = FREE;  wait until pins == 0;  destroy the record
@@ -723,10 +730,13 @@ constexpr unsigned dm_type_shift(int type) {
                                    : dm_cell_shift<dm_hdesc_t>();
 }
 
+/* The room of one pin word: a cache line. */
+constexpr uintptr_t kDmPinStride = 64;
+
 /* The offset of a chunk's first cell: its pin words come before. */
 constexpr uintptr_t dm_first_cell(unsigned shift) {
   uintptr_t cell = uintptr_t{1} << shift;
-  uintptr_t pins = (kDmChunkBytes >> shift) * sizeof(uint32_t);
+  uintptr_t pins = (kDmChunkBytes >> shift) * kDmPinStride;
   return (pins + cell - 1) & ~(cell - 1);
 }
 
@@ -789,7 +799,8 @@ inline int _duzavo_handle_type(const void *p) {
 inline std::atomic<uint32_t> *dm_pin_word(const void *h, unsigned shift) {
   uintptr_t a = reinterpret_cast<uintptr_t>(h);
   uintptr_t base = a & ~(kDmChunkBytes - 1);
-  return reinterpret_cast<std::atomic<uint32_t> *>(base) + ((a - base) >> shift);
+  return reinterpret_cast<std::atomic<uint32_t> *>(base +
+                                                   ((a - base) >> shift) * kDmPinStride);
 }
 
 /* Pins h, a cell of the type (dm_cell_type said so): true when a live
