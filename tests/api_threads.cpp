@@ -771,13 +771,7 @@ TEST_F(ThreadTest, FreeThreadWaitsForADiagnosticReadInTheDriver) {
   SQLHSTMT s = w.Stmt();
   drv_->ClearLog();
   drv_->GateArm("SQLGetDiagRec");
-  std::thread reader([&] {
-    SQLCHAR state[6];
-    SQLINTEGER native = 0;
-    SQLCHAR msg[64];
-    SQLSMALLINT len = 0;
-    SQLGetDiagRec(SQL_HANDLE_STMT, s, 1, state, &native, msg, sizeof msg, &len);
-  });
+  std::thread reader([&] { vuri_test::GetDiagRec(SQL_HANDLE_STMT, s, 1); });
   ASSERT_TRUE(drv_->GateWaitEntered());
   std::atomic<bool> freed{false};
   std::thread freer([&] {
@@ -807,13 +801,7 @@ TEST_F(ThreadTest, DiagnosticReadThreadDuringAFreeLeavesTheDriverAlone) {
   std::thread freer([&] { EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, s)); });
   ASSERT_TRUE(drv_->GateWaitEntered());
   std::atomic<SQLRETURN> rc{SQL_SUCCESS};
-  std::thread reader([&] {
-    SQLCHAR state[6];
-    SQLINTEGER native = 0;
-    SQLCHAR msg[64];
-    SQLSMALLINT len = 0;
-    rc = SQLGetDiagRec(SQL_HANDLE_STMT, s, 1, state, &native, msg, sizeof msg, &len);
-  });
+  std::thread reader([&] { rc = vuri_test::GetDiagRec(SQL_HANDLE_STMT, s, 1).rc; });
   usleep(200000);
   std::string during = drv_->LogText();
   drv_->GateRelease();
