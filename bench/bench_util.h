@@ -64,6 +64,16 @@ inline std::string BesideProgram(const std::string &relative) {
   return dir.substr(0, dir.rfind('/')) + "/" + relative;
 }
 
+// The environment that makes the driver manager read dir's odbc.ini and
+// odbcinst.ini as the user's files, and nothing of the real system's.
+inline void UseConfigIn(const std::string &dir) {
+  setenv("HOME", dir.c_str(), 1);
+  setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+  setenv("SYSODBCINI", (dir + "/none.ini").c_str(), 1);
+  setenv("ODBCINSTINI", (dir + "/odbcinst.ini").c_str(), 1);
+  setenv("SYSODBCINSTINI", (dir + "/none.ini").c_str(), 1);
+}
+
 // A fresh temporary folder holding an empty odbc.ini and an odbcinst.ini
 // with one driver section, and the environment that makes the driver
 // manager read them (and nothing of the real system's).
@@ -75,11 +85,7 @@ inline std::string PrivateConfig(const char *prefix, const std::string &section,
   std::string dir = buf.data();
   Write(dir + "/odbc.ini", "");
   Write(dir + "/odbcinst.ini", "[" + section + "]\nDriver = " + driver + "\n");
-  setenv("HOME", dir.c_str(), 1);
-  setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
-  setenv("SYSODBCINI", (dir + "/none.ini").c_str(), 1);
-  setenv("ODBCINSTINI", (dir + "/odbcinst.ini").c_str(), 1);
-  setenv("SYSODBCINSTINI", (dir + "/none.ini").c_str(), 1);
+  UseConfigIn(dir);
   return dir;
 }
 

@@ -41,40 +41,17 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "bench_util.h"
+
 namespace {
 
 int g_rounds = 5;
 long g_largest = 100000;
 
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
+// A driver path from the environment variable, or beside this program.
 std::string BesideMe(const char *env, const std::string &relative) {
   const char *e = getenv(env);
-  if (e != nullptr) return e;
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return relative;
-  exe[n] = 0;
-  std::string s(exe);
-  return s.substr(0, s.rfind('/')) + "/" + relative;
-}
-
-void Write(const std::string &path, const std::string &text) {
-  FILE *f = fopen(path.c_str(), "w");
-  if (f == nullptr) abort();
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
-void Check(SQLRETURN rc, const char *what) {
-  if (!SQL_SUCCEEDED(rc)) {
-    fprintf(stderr, "%s failed (%d)\n", what, rc);
-    exit(1);
-  }
+  return e != nullptr ? e : bench::BesideProgram(relative);
 }
 
 double Median(std::vector<double> v) {
@@ -91,15 +68,6 @@ struct Direct {
   SQLHDBC dbc = nullptr;
 };
 
-template <class F>
-void Sym(void *lib, const char *name, F *out) {
-  *out = reinterpret_cast<F>(dlsym(lib, name));
-  if (*out == nullptr) {
-    fprintf(stderr, "driver lacks %s\n", name);
-    exit(1);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -115,48 +83,44 @@ int main(int argc, char **argv) {
   std::string dir = tmpl, db = dir + "/one.db";
   std::string sqlite = BesideMe("VURI_BENCH_SQLITE_DRIVER", "../third_party/lib/libsqlite3odbc.so");
   std::string mem = BesideMe("VURI_BENCH_MEM_DRIVER", "libmemdrv.so");
-  Write(dir + "/odbcinst.ini", "[SQLite3]\nDriver = " + sqlite + "\n\n[Mem]\nDriver = " + mem + "\n");
-  setenv("HOME", dir.c_str(), 1);
-  setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
-  setenv("SYSODBCINI", (dir + "/none.ini").c_str(), 1);
-  setenv("ODBCINSTINI", (dir + "/odbcinst.ini").c_str(), 1);
-  setenv("SYSODBCINSTINI", (dir + "/none.ini").c_str(), 1);
+  bench::Write(dir + "/odbcinst.ini", "[SQLite3]\nDriver = " + sqlite + "\n\n[Mem]\nDriver = " + mem + "\n");
+  bench::UseConfigIn(dir);
 
   SQLHENV env;
-  Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), "SQLAllocHandle");
-  Check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0), "SQLSetEnvAttr");
+  bench::Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), "SQLAllocHandle");
+  bench::Check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0), "SQLSetEnvAttr");
   SQLHDBC dbc, watched;
-  Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), "SQLAllocHandle");
-  Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &watched), "SQLAllocHandle");
+  bench::Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), "SQLAllocHandle");
+  bench::Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &watched), "SQLAllocHandle");
   std::string driver_str = "DRIVER={SQLite3};Database=" + db;
   SQLSMALLINT len;
 
   // The in-memory connection of the watched thread, its result open.
-  Write(dir + "/odbc.ini", "");
-  Check(SQLDriverConnect(watched, nullptr, (SQLCHAR *)"DRIVER={Mem};Rows=1", SQL_NTS, nullptr, 0, &len,
+  bench::Write(dir + "/odbc.ini", "");
+  bench::Check(SQLDriverConnect(watched, nullptr, (SQLCHAR *)"DRIVER={Mem};Rows=1", SQL_NTS, nullptr, 0, &len,
                          SQL_DRIVER_NOPROMPT),
         "SQLDriverConnect (memory)");
   SQLHSTMT ws;
-  Check(SQLAllocHandle(SQL_HANDLE_STMT, watched, &ws), "SQLAllocHandle");
-  Check(SQLExecDirect(ws, (SQLCHAR *)"select", SQL_NTS), "SQLExecDirect");
+  bench::Check(SQLAllocHandle(SQL_HANDLE_STMT, watched, &ws), "SQLAllocHandle");
+  bench::Check(SQLExecDirect(ws, (SQLCHAR *)"select", SQL_NTS), "SQLExecDirect");
 
   // The driver itself, loaded after the driver manager has given it its
   // installer library.
-  Check(SQLDriverConnect(dbc, nullptr, (SQLCHAR *)driver_str.c_str(), SQL_NTS, nullptr, 0, &len,
+  bench::Check(SQLDriverConnect(dbc, nullptr, (SQLCHAR *)driver_str.c_str(), SQL_NTS, nullptr, 0, &len,
                          SQL_DRIVER_NOPROMPT),
         "SQLDriverConnect");
-  Check(SQLDisconnect(dbc), "SQLDisconnect");
+  bench::Check(SQLDisconnect(dbc), "SQLDisconnect");
   void *lib = dlopen(sqlite.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (lib == nullptr) return 1;
   Direct d;
-  Sym(lib, "SQLAllocHandle", &d.alloc);
-  Sym(lib, "SQLSetEnvAttr", &d.set_env_attr);
-  Sym(lib, "SQLConnect", &d.connect);
-  Sym(lib, "SQLDisconnect", &d.disconnect);
+  d.alloc = bench::Sym<decltype(d.alloc)>(lib, "SQLAllocHandle");
+  d.set_env_attr = bench::Sym<decltype(d.set_env_attr)>(lib, "SQLSetEnvAttr");
+  d.connect = bench::Sym<decltype(d.connect)>(lib, "SQLConnect");
+  d.disconnect = bench::Sym<decltype(d.disconnect)>(lib, "SQLDisconnect");
   SQLHENV denv;
-  Check(d.alloc(SQL_HANDLE_ENV, nullptr, &denv), "driver SQLAllocHandle");
-  Check(d.set_env_attr(denv, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0), "driver SQLSetEnvAttr");
-  Check(d.alloc(SQL_HANDLE_DBC, denv, &d.dbc), "driver SQLAllocHandle");
+  bench::Check(d.alloc(SQL_HANDLE_ENV, nullptr, &denv), "driver SQLAllocHandle");
+  bench::Check(d.set_env_attr(denv, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0), "driver SQLSetEnvAttr");
+  bench::Check(d.alloc(SQL_HANDLE_DBC, denv, &d.dbc), "driver SQLAllocHandle");
 
   printf("Connect + disconnect, real SQLite driver, median of %d rounds (ms)\n\n", g_rounds);
   printf("%8s | %9s %7s | %9s | %9s | %9s\n", "sources", "dsn", "/10src", "driver", "direct", "stall");
@@ -168,23 +132,23 @@ int main(int argc, char **argv) {
     for (long i = 0; i < n; i++)
       ini += "[DSN" + std::to_string(i) + "]\nDriver = SQLite3\nDescription = data source " + std::to_string(i) +
              "\nDatabase = " + db + "\n\n";
-    Write(dir + "/odbc.ini", ini);
+    bench::Write(dir + "/odbc.ini", ini);
     std::string dsn = "DSN" + std::to_string(n / 2);
 
     std::vector<double> t_dsn, t_driver, t_direct, t_stall;
     for (int r = 0; r < g_rounds; r++) {
-      double t0 = Now();
-      Check(SQLConnect(dbc, (SQLCHAR *)dsn.c_str(), SQL_NTS, nullptr, 0, nullptr, 0), "SQLConnect");
-      Check(SQLDisconnect(dbc), "SQLDisconnect");
-      double t1 = Now();
-      Check(SQLDriverConnect(dbc, nullptr, (SQLCHAR *)driver_str.c_str(), SQL_NTS, nullptr, 0, &len,
+      double t0 = bench::Now();
+      bench::Check(SQLConnect(dbc, (SQLCHAR *)dsn.c_str(), SQL_NTS, nullptr, 0, nullptr, 0), "SQLConnect");
+      bench::Check(SQLDisconnect(dbc), "SQLDisconnect");
+      double t1 = bench::Now();
+      bench::Check(SQLDriverConnect(dbc, nullptr, (SQLCHAR *)driver_str.c_str(), SQL_NTS, nullptr, 0, &len,
                              SQL_DRIVER_NOPROMPT),
             "SQLDriverConnect");
-      Check(SQLDisconnect(dbc), "SQLDisconnect");
-      double t2 = Now();
-      Check(d.connect(d.dbc, (SQLCHAR *)dsn.c_str(), SQL_NTS, nullptr, 0, nullptr, 0), "driver SQLConnect");
-      Check(d.disconnect(d.dbc), "driver SQLDisconnect");
-      double t3 = Now();
+      bench::Check(SQLDisconnect(dbc), "SQLDisconnect");
+      double t2 = bench::Now();
+      bench::Check(d.connect(d.dbc, (SQLCHAR *)dsn.c_str(), SQL_NTS, nullptr, 0, nullptr, 0), "driver SQLConnect");
+      bench::Check(d.disconnect(d.dbc), "driver SQLDisconnect");
+      double t3 = bench::Now();
       t_dsn.push_back(t1 - t0);
       t_driver.push_back(t2 - t1);
       t_direct.push_back(t3 - t2);
@@ -193,19 +157,19 @@ int main(int argc, char **argv) {
       std::atomic<bool> stop{false};
       std::atomic<double> longest{0};
       std::thread watcher([&] {
-        double last = Now(), worst = 0;
+        double last = bench::Now(), worst = 0;
         SQLSMALLINT cols;
         while (!stop.load(std::memory_order_relaxed)) {
           SQLNumResultCols(ws, &cols);
-          double now = Now();
+          double now = bench::Now();
           worst = std::max(worst, now - last);
           last = now;
         }
         longest = worst;
       });
       usleep(2000);
-      Check(SQLConnect(dbc, (SQLCHAR *)dsn.c_str(), SQL_NTS, nullptr, 0, nullptr, 0), "SQLConnect");
-      Check(SQLDisconnect(dbc), "SQLDisconnect");
+      bench::Check(SQLConnect(dbc, (SQLCHAR *)dsn.c_str(), SQL_NTS, nullptr, 0, nullptr, 0), "SQLConnect");
+      bench::Check(SQLDisconnect(dbc), "SQLDisconnect");
       stop = true;
       watcher.join();
       t_stall.push_back(longest);
