@@ -241,8 +241,9 @@ void CheckSavefile(const std::string &x, const std::vector<Secret> &secrets) {
   _duzavo_cfg_done(cfg);
   // No password value of four bytes or more in any key, value or comment
   // of the file, unless the same text stands in the string outside every
-  // password too (or is the driver's name, which SAVEFILE adds).
-  std::string open = x + '\0' + "The Driver";
+  // password too, or in what SAVEFILE adds itself: the DRIVER key and the
+  // driver's name (a password "DRIVE" is in the key's name, not leaked).
+  std::string open = x + '\0' + "DRIVER" + '\0' + "The Driver";
   for (const Secret &s : secrets)
     for (size_t i = s.begin; i < s.end; i++) open[i] = '\0';
   for (const Secret &s : secrets) {
