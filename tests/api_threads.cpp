@@ -6,6 +6,7 @@
 // beside a connection call) keeps its results and records whole.  The
 // threaded tests run under ThreadSanitizer too (their names hold
 // "Thread"), each with a watchdog, so that a deadlock fails.
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -544,6 +545,52 @@ TEST_F(ThreadTest, TwoThreadsInOneStatement) {
   EXPECT_EQ(1, drv_->MaxConcurrency());
   SQLFreeStmt(s, SQL_CLOSE);
   EXPECT_EQ(4, ReadAll(s));
+}
+
+// A statement that one thread uses alone (and so claims without a locked
+// instruction) taken up by a second thread while the first goes on, then
+// used by the second alone, by the first again and by both: in every turn
+// each call runs alone in the driver or is refused (S1010), and a thread
+// that has the statement to itself is never refused.  Each round starts
+// with a fresh statement, since a handle changes hands dearly only so often.
+TEST_F(ThreadTest, StatementTakenUpByAnotherThread) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  for (int round = 0; round < 40; round++) {
+    SQLHSTMT s = w.Stmt();
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS));
+    drv_->ResetConcurrency();
+    std::atomic<int> bad{0}, refused{0};
+    auto calls = [&](int n, bool alone) {
+      for (int i = 0; i < n; i++) {
+        SQLLEN count = 0;
+        SQLRETURN rc = SQLRowCount(s, &count);
+        if (rc == SQL_ERROR && !alone) {
+          refused++;
+        } else if (rc != SQL_SUCCESS) {
+          bad++;
+        }
+      }
+    };
+    std::atomic<bool> started{false};
+    std::thread first([&] {
+      calls(150, true);
+      started = true;
+      calls(300, false);
+    });
+    while (!started) sched_yield();
+    std::thread second([&] { calls(300, false); });
+    first.join();
+    second.join();
+    for (int turn = 0; turn < 3; turn++) std::thread([&] { calls(200, true); }).join();
+    std::thread a([&] { calls(200, false); }), b([&] { calls(200, false); });
+    a.join();
+    b.join();
+    EXPECT_EQ(0, bad.load()) << "round " << round;
+    EXPECT_EQ(1, drv_->MaxConcurrency()) << "round " << round;
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, s));
+    TrimLog(round);
+  }
 }
 
 // A free racing with calls on the statement: a call runs, or meets the
