@@ -349,8 +349,12 @@ void _duzavo_handle_unregister(void *h) {
  */
 static bool barrier_registered() {
 #if defined(__linux__) && defined(__NR_membarrier)
-  static const bool ok =
-      syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  static const bool ok = [] {
+    long cmds = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    long need = MEMBARRIER_CMD_GLOBAL | MEMBARRIER_CMD_PRIVATE_EXPEDITED;
+    return cmds >= 0 && (cmds & need) == need &&
+           syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  }();
   return ok;
 #else
   return false;
@@ -359,10 +363,19 @@ static bool barrier_registered() {
 
 static void process_barrier() {
 #if defined(__linux__) && defined(__NR_membarrier)
-  /* Registered before any bias was given, so this cannot fail but by a
-   * signal, after which it is made again. */
-  while (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0 &&
-         errno == EINTR) {
+  /* The process registered before it gave any bias.  A child made by
+   * fork is not registered (the kernel forgets it) and registers now;
+   * should that fail, the global barrier, slower but needing nothing,
+   * serves. */
+  for (;;) {
+    if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
+    if (errno == EINTR) continue;
+    if (errno == EPERM &&
+        syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0)
+      continue;
+    break;
+  }
+  while (syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0) != 0 && errno == EINTR) {
   }
 #endif
 }
