@@ -178,13 +178,6 @@ typedef SQLRETURN SQL_API getdescfield_fn(SQLHDESC, SQLSMALLINT, SQLSMALLINT,
                                           SQLPOINTER, SQLINTEGER,
                                           SQLINTEGER *);
 
-bool _duzavo_bind_typing_pending(const dm_hstmt_t *stmt) {
-  const dm_hdesc_t *imp = stmt->imp_desc[0];
-  return imp != nullptr &&
-         (imp->typed_wide.load(std::memory_order_relaxed) |
-          imp->typed_other.load(std::memory_order_relaxed)) != 0;
-}
-
 void _duzavo_bind_ard_changed(dm_hstmt_t *stmt, bool was_own) {
   /* The statement's own descriptor keeps its bindings at the driver: its
    * wide columns are widened again once it is back in place. */
@@ -525,23 +518,6 @@ SQLRETURN _duzavo_ConvBindData(dm_hstmt_t *stmt, SQLRETURN rc) {
  * C types and the date and time codes.
  * --------------------------------------------------------------------- */
 
-int _duzavo_valid_c_type(SQLSMALLINT t) {
-  switch (t) {
-    case SQL_C_CHAR: case SQL_C_NUMERIC: case SQL_C_LONG: case SQL_C_SHORT:
-    case SQL_C_FLOAT: case SQL_C_DOUBLE: case SQL_C_DATE: case SQL_C_TIME:
-    case SQL_C_TIMESTAMP: case SQL_C_TYPE_DATE: case SQL_C_TYPE_TIME:
-    case SQL_C_TYPE_TIMESTAMP: case SQL_C_DEFAULT: case SQL_C_BINARY:
-    case SQL_C_TINYINT: case SQL_C_BIT: case SQL_C_WCHAR: case SQL_C_GUID:
-    case SQL_C_SSHORT: case SQL_C_SLONG: case SQL_C_USHORT: case SQL_C_ULONG:
-    case SQL_C_SBIGINT: case SQL_C_STINYINT: case SQL_C_UBIGINT:
-    case SQL_C_UTINYINT:
-      return 1;
-    default:
-      /* 101 to 113: the interval types. */
-      return t >= 101 && t <= 113;
-  }
-}
-
 SQLSMALLINT _duzavo_map_sql_type(SQLSMALLINT type, int odbc_ver) {
   bool v3 = odbc_ver == SQL_OV_ODBC3;
   switch (type) {
@@ -552,6 +528,3 @@ SQLSMALLINT _duzavo_map_sql_type(SQLSMALLINT type, int odbc_ver) {
   }
 }
 
-SQLSMALLINT _duzavo_map_c_type(SQLSMALLINT type, int odbc_ver) {
-  return _duzavo_map_sql_type(type, odbc_ver);
-}

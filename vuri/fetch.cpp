@@ -276,7 +276,21 @@ static SQLRETURN extended_fetch_call(dm_hstmt_t *stmt,
  * SQLFetch, SQLExtendedFetch, SQLFetchScroll.
  * --------------------------------------------------------------------- */
 
-SQLRETURN SQLFetch_Internal(dm_hstmt_t *stmt) {
+/* SQLFetch's transitions from an open cursor after the driver's rc. */
+static DM_INLINE void fetch_transition(dm_hstmt_t *stmt, SQLRETURN rc) {
+  int state = stmt->state;
+  if (state != STMT_CURSOR_OPEN && state != STMT_FETCHED) return;
+  if (SQL_SUCCEEDED(rc)) {
+    stmt->state = STMT_FETCHED;
+    stmt->cursor_state = CURSOR_FETCHED;
+  } else if (rc == SQL_NO_DATA) {
+    stmt->state = stmt->prepared ? STMT_FETCHED : STMT_ALLOCATED;
+    stmt->cursor_state = CURSOR_NONE;
+  }
+}
+
+/* The whole road of SQLFetch: every state, both driver versions. */
+static DM_NOINLINE SQLRETURN fetch_full(dm_hstmt_t *stmt) {
   if (fetch_enter(stmt, kFetchRule) < 0) return SQL_ERROR;
 
   int drv_ver = dm_stmt_drv_ver(stmt);
@@ -310,17 +324,42 @@ SQLRETURN SQLFetch_Internal(dm_hstmt_t *stmt) {
       v3_note_fetched(stmt);
     }
   }
-  if (stmt->state == STMT_CURSOR_OPEN || stmt->state == STMT_FETCHED) {
-    if (SQL_SUCCEEDED(rc)) {
-      stmt->state = STMT_FETCHED;
-      stmt->cursor_state = CURSOR_FETCHED;
-    } else if (rc == SQL_NO_DATA) {
-      stmt->state = stmt->prepared ? STMT_FETCHED : STMT_ALLOCATED;
-      stmt->cursor_state = CURSOR_NONE;
-    }
-  }
+  fetch_transition(stmt, rc);
   return rc;
 }
+
+/*
+ * SQLFetch.  The common road, decided up front: no call pending, a cursor
+ * open (so the state check passes and no cursor-open decision is due), an
+ * ODBC 3 driver that has its own SQLFetch, and no wide binding recorded
+ * or waiting to be recorded (nothing of the layout to read, nothing to
+ * widen).  It does what the whole road does then: the rows to widen
+ * cleared, the values read in pieces forgotten, the driver's SQLFetch,
+ * and after a good fetch a rowset of SQL_ATTR_ROW_ARRAY_SIZE rows and the
+ * state STMT_FETCHED.  Every condition is read afresh at each call, so a
+ * binding, a descriptor typing, a pending call or the end of the result
+ * sends the next fetch the whole road.
+ */
+static DM_INLINE SQLRETURN fetch_body(dm_hstmt_t *stmt) {
+  dm_drvenv_t *de = stmt->hdbc->drvenv;
+  int state = stmt->state;
+  if (de == nullptr || de->dodbc_ver != SQL_OV_ODBC3 || stmt->asyn_on != 0 ||
+      (state != STMT_CURSOR_OPEN && state != STMT_FETCHED) ||
+      stmt->st_pbinding != nullptr || _duzavo_bind_typing_pending(stmt))
+    return fetch_full(stmt);
+  void *proc = _duzavo_drvenv_proc(de, DM_FN_SQLFetch);
+  if (proc == nullptr) return fetch_full(stmt);
+  dm_stmt_set_fetched(stmt, 0, nullptr);
+  dm_stmt_gd_reset(stmt);
+  SQLRETURN rc = dm_drv_invoke_de<fetch_fn>(stmt, de, proc, stmt->dhstmt);
+  if (!dm_stmt_complete(stmt, kFetchRule, rc)) return rc;
+  if (SQL_SUCCEEDED(rc))
+    stmt->rowset_rows_cur = stmt->rowset_fetched = array_rows(stmt);
+  fetch_transition(stmt, rc);
+  return rc;
+}
+
+SQLRETURN SQLFetch_Internal(dm_hstmt_t *stmt) { return fetch_body(stmt); }
 
 SQLRETURN _duzavo_ExtendedFetch(dm_hstmt_t *stmt, SQLUSMALLINT type,
                                 SQLLEN row, SQLULEN *pcrow,
@@ -508,7 +547,7 @@ SQLRETURN SQLCloseCursor_Internal(dm_hstmt_t *stmt) {
  * Entries.  The fetch entries widen the wide bindings after a good body.
  * --------------------------------------------------------------------- */
 
-DM_ENTRY(SQLFetch, dm_hstmt_t, DM_RELEASED | DM_CONVBIND, SQLFetch_Internal,
+DM_ENTRY(SQLFetch, dm_hstmt_t, DM_RELEASED | DM_CONVBIND, fetch_body,
          (SQLHSTMT hstmt), (hstmt))
 
 DM_ENTRY(SQLExtendedFetch, dm_hstmt_t, DM_RELEASED | DM_CONVBIND,

@@ -300,9 +300,10 @@ static SQLRETURN get_wide(dm_hstmt_t *stmt, SQLUSMALLINT column,
   return serve(stmt, buf, buflen, ind, SQL_SUCCESS);
 }
 
-SQLRETURN SQLGetData_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
-                              SQLSMALLINT ctype, SQLPOINTER buf,
-                              SQLLEN buflen, SQLLEN *ind) {
+/* The whole road: every check, mapping and conversion. */
+static DM_NOINLINE SQLRETURN get_data_full(
+    dm_hstmt_t *stmt, SQLUSMALLINT column, SQLSMALLINT ctype, SQLPOINTER buf,
+    SQLLEN buflen, SQLLEN *ind) {
   if (buf == nullptr) return dm_stmt_error(stmt, en_S1009);
   if (buflen < 0) return dm_stmt_error(stmt, en_S1090);
   /* SQL_ARD_TYPE takes the type bound in the row descriptor: legal here,
@@ -330,7 +331,40 @@ SQLRETURN SQLGetData_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
   return rc;
 }
 
-DM_ENTRY(SQLGetData, dm_hstmt_t, DM_RELEASED, SQLGetData_Internal,
+/*
+ * The common case decided up front: a valid C type that needs neither a
+ * version's mapping nor widening, a buffer, no call pending, a row
+ * fetched, nothing held in pieces.  Then every check of the whole road
+ * passes and its mapping leaves the type alone, so the driver is called
+ * at once; anything else takes the whole road.
+ */
+static DM_INLINE SQLRETURN get_data_body(dm_hstmt_t *stmt,
+                                         SQLUSMALLINT column,
+                                         SQLSMALLINT ctype, SQLPOINTER buf,
+                                         SQLLEN buflen, SQLLEN *ind) {
+  unsigned info = dm_c_type_info(ctype);
+  dm_drvenv_t *de = stmt->hdbc->drvenv;
+  void *proc = nullptr;
+  if ((info & (DM_CT_VALID | DM_CT_DATETIME | DM_CT_WIDE)) == DM_CT_VALID &&
+      buf != nullptr && buflen >= 0 && stmt->asyn_on == 0 &&
+      (DM_ST(stmt->state) & DM_ST_FETCHED_ON) != 0 && stmt->gd_col == 0 &&
+      stmt->gd_parked.empty() &&
+      (proc = _duzavo_drvenv_proc(de, DM_FN_SQLGetData)) != nullptr) {
+    SQLRETURN rc = dm_drv_invoke_de<getdata_fn>(stmt, de, proc, stmt->dhstmt,
+                                                column, ctype, buf, buflen, ind);
+    dm_stmt_complete(stmt, kGetDataRule, rc);
+    return rc;
+  }
+  return get_data_full(stmt, column, ctype, buf, buflen, ind);
+}
+
+SQLRETURN SQLGetData_Internal(dm_hstmt_t *stmt, SQLUSMALLINT column,
+                              SQLSMALLINT ctype, SQLPOINTER buf,
+                              SQLLEN buflen, SQLLEN *ind) {
+  return get_data_body(stmt, column, ctype, buf, buflen, ind);
+}
+
+DM_ENTRY(SQLGetData, dm_hstmt_t, DM_RELEASED, get_data_body,
          (SQLHSTMT hstmt, SQLUSMALLINT column, SQLSMALLINT ctype,
           SQLPOINTER buf, SQLLEN buflen, SQLLEN *ind),
          (hstmt, column, ctype, buf, buflen, ind))

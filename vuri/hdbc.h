@@ -280,7 +280,7 @@ void _duzavo_forget_desc_handles(dm_hdbc_t *hdbc);
 
 /* ODBC version the version rules use for the driver: the per-driver
  * environment's, or the application's when there is none. */
-inline int _duzavo_driver_version(const dm_hdbc_t *hdbc) {
+DM_INLINE int _duzavo_driver_version(const dm_hdbc_t *hdbc) {
   const dm_drvenv_t *de = hdbc->drvenv;
   if (de != nullptr && de->dodbc_ver != 0) return de->dodbc_ver;
   return hdbc->henv->odbc_ver;
@@ -300,17 +300,24 @@ inline void *dm_drv_proc_text(dm_hdbc_t *hdbc, int fn) {
 /* One driver call through proc as a Sig, under the mutex of the
  * per-driver environment de, its code stored in h->rc. */
 template <class Sig, class... A>
-inline SQLRETURN dm_drv_invoke_de(dm_handle_t *h, dm_drvenv_t *de, void *proc,
+DM_INLINE SQLRETURN dm_drv_invoke_de(dm_handle_t *h, dm_drvenv_t *de, void *proc,
                                   A &&...args) {
+  /* dm_drv_call written out: no closure to build on the common road. */
   Sig *f = reinterpret_cast<Sig *>(proc);
-  SQLRETURN rc = dm_drv_call(de, [&] { return f(std::forward<A>(args)...); });
+  SQLRETURN rc;
+  if (__builtin_expect(dm_drv_serialised(de), 0)) {
+    std::lock_guard<std::mutex> g(*de->drv_lock);
+    rc = f(std::forward<A>(args)...);
+  } else {
+    rc = f(std::forward<A>(args)...);
+  }
   h->rc = rc;
   return rc;
 }
 
 /* The same for the connection's driver. */
 template <class Sig, class... A>
-inline SQLRETURN dm_drv_invoke(dm_handle_t *h, dm_hdbc_t *hdbc, void *proc,
+DM_INLINE SQLRETURN dm_drv_invoke(dm_handle_t *h, dm_hdbc_t *hdbc, void *proc,
                                A &&...args) {
   return dm_drv_invoke_de<Sig>(h, hdbc->drvenv, proc,
                                std::forward<A>(args)...);
@@ -319,7 +326,7 @@ inline SQLRETURN dm_drv_invoke(dm_handle_t *h, dm_hdbc_t *hdbc, void *proc,
 /* Looks up fn (a function without text, or the exact form wanted) and
  * calls it; IM001 on h and SQL_ERROR when the driver lacks it. */
 template <class Sig, class... A>
-inline SQLRETURN dm_drv_fn_call(dm_handle_t *h, dm_hdbc_t *hdbc, int fn,
+DM_INLINE SQLRETURN dm_drv_fn_call(dm_handle_t *h, dm_hdbc_t *hdbc, int fn,
                                 A &&...args) {
   void *p = _duzavo_getproc(hdbc, fn);
   if (p == nullptr) {

@@ -190,7 +190,7 @@ inline bool dm_stmt_unicode(const dm_hstmt_t *stmt) {
  * statement's last return code.
  */
 template <class Sig, class... A>
-inline SQLRETURN dm_stmt_call(dm_hstmt_t *stmt, int fn, A &&...args) {
+DM_INLINE SQLRETURN dm_stmt_call(dm_hstmt_t *stmt, int fn, A &&...args) {
   return dm_drv_fn_call<Sig>(stmt, stmt->hdbc, fn, stmt->dhstmt,
                              std::forward<A>(args)...);
 }
@@ -203,7 +203,7 @@ inline SQLRETURN dm_stmt_text_call(dm_hstmt_t *stmt, int fn, A &&...args) {
 
 /* The same through an entry already looked up. */
 template <class Sig, class... A>
-inline SQLRETURN dm_stmt_invoke(dm_hstmt_t *stmt, void *proc, A &&...args) {
+DM_INLINE SQLRETURN dm_stmt_invoke(dm_hstmt_t *stmt, void *proc, A &&...args) {
   return dm_drv_invoke<Sig>(stmt, stmt->hdbc, proc, stmt->dhstmt,
                             std::forward<A>(args)...);
 }
@@ -303,7 +303,12 @@ struct dm_drv_binding {
 };
 bool _duzavo_drv_rec_binding(dm_hstmt_t *stmt, void *proc, SQLHDESC desc,
                              SQLUSMALLINT rec, dm_drv_binding *out);
-bool _duzavo_bind_typing_pending(const dm_hstmt_t *stmt);
+inline bool _duzavo_bind_typing_pending(const dm_hstmt_t *stmt) {
+  const dm_hdesc_t *imp = stmt->imp_desc[0];
+  return imp != nullptr &&
+         (imp->typed_wide.load(std::memory_order_relaxed) |
+          imp->typed_other.load(std::memory_order_relaxed)) != 0;
+}
 void _duzavo_bind_typed(dm_hstmt_t *stmt, SQLUSMALLINT column);
 void _duzavo_bind_ard_changed(dm_hstmt_t *stmt, bool was_own);
 
@@ -414,13 +419,9 @@ inline void dm_stmt_gd_reset(dm_hstmt_t *stmt) {
     _duzavo_GetDataReset(stmt);
 }
 
-/* The valid C types of column binding, SQLGetData and parameter binding:
- * 1 when c_type is one. */
-int _duzavo_valid_c_type(SQLSMALLINT c_type);
 /* The date and time codes 9/91, 10/92, 11/93 in the form of the ODBC
  * version (3: 91 to 93, else 9 to 11); other codes unchanged. */
 SQLSMALLINT _duzavo_map_sql_type(SQLSMALLINT type, int odbc_ver);
-SQLSMALLINT _duzavo_map_c_type(SQLSMALLINT type, int odbc_ver);
 
 /* ---- Preparing and executing (prepare.cpp, execute.cpp) ---------------- */
 
@@ -497,5 +498,70 @@ SQLRETURN SQLSetCursorName_Internal(dm_hstmt_t *stmt, SQLPOINTER name,
                                     SQLSMALLINT len, char mode);
 
 }  // extern "C"
+
+/* ------------------------------------------------------------------------
+ * C types.
+ *
+ * What the fetch road asks of a C type on every call (is it valid, is it
+ * a date or time code that the driver's version spells otherwise, is it
+ * wide text) is one read of a table made at compile time from the list
+ * of valid types.
+ * --------------------------------------------------------------------- */
+
+/* The valid C types of column binding, SQLGetData and parameter binding,
+ * besides the interval types 101 to 113. */
+inline constexpr SQLSMALLINT kDmCTypesListed[] = {
+    SQL_C_CHAR,      SQL_C_NUMERIC,    SQL_C_LONG,          SQL_C_SHORT,
+    SQL_C_FLOAT,     SQL_C_DOUBLE,     SQL_C_DATE,          SQL_C_TIME,
+    SQL_C_TIMESTAMP, SQL_C_TYPE_DATE,  SQL_C_TYPE_TIME,     SQL_C_TYPE_TIMESTAMP,
+    SQL_C_DEFAULT,   SQL_C_BINARY,     SQL_C_TINYINT,       SQL_C_BIT,
+    SQL_C_WCHAR,     SQL_C_GUID,       SQL_C_SSHORT,        SQL_C_SLONG,
+    SQL_C_USHORT,    SQL_C_ULONG,      SQL_C_SBIGINT,       SQL_C_STINYINT,
+    SQL_C_UBIGINT,   SQL_C_UTINYINT};
+
+enum : uint8_t {
+  DM_CT_VALID = 1,    /* listed above, or an interval type */
+  DM_CT_DATETIME = 2, /* 9 to 11 or 91 to 93: mapped by driver version */
+  DM_CT_WIDE = 4      /* SQL_C_WCHAR */
+};
+
+/* The table covers SQL_C_UTINYINT (-28) to the last interval type (113);
+ * every other code has no bits. */
+struct dm_c_type_table {
+  static constexpr int kFirst = -28, kLast = 113;
+  uint8_t bits[kLast - kFirst + 1] = {};
+  constexpr dm_c_type_table() {
+    for (SQLSMALLINT t : kDmCTypesListed) bits[t - kFirst] |= DM_CT_VALID;
+    for (int t = 101; t <= 113; t++) bits[t - kFirst] |= DM_CT_VALID;
+    for (int t : {9, 10, 11, 91, 92, 93}) bits[t - kFirst] |= DM_CT_DATETIME;
+    bits[SQL_C_WCHAR - kFirst] |= DM_CT_WIDE;
+  }
+  static constexpr bool covers_list() {
+    for (SQLSMALLINT t : kDmCTypesListed)
+      if (t < kFirst || t > kLast) return false;
+    return true;
+  }
+};
+static_assert(dm_c_type_table::covers_list(),
+              "a valid C type lies outside the table");
+inline constexpr dm_c_type_table kDmCTypes{};
+
+inline unsigned dm_c_type_info(SQLSMALLINT t) {
+  unsigned i = (unsigned)((int)t - dm_c_type_table::kFirst);
+  return i < sizeof kDmCTypes.bits ? kDmCTypes.bits[i] : 0u;
+}
+
+/* 1 when c_type is a valid C type of binding, SQLGetData and parameter
+ * binding. */
+inline int _duzavo_valid_c_type(SQLSMALLINT c_type) {
+  return (dm_c_type_info(c_type) & DM_CT_VALID) != 0;
+}
+/* A C type in the form of the ODBC version: the date and time codes as
+ * _duzavo_map_sql_type maps them, other codes unchanged. */
+inline SQLSMALLINT _duzavo_map_c_type(SQLSMALLINT type, int odbc_ver) {
+  if (dm_c_type_info(type) & DM_CT_DATETIME)
+    return _duzavo_map_sql_type(type, odbc_ver);
+  return type;
+}
 
 #endif /* VURI_HSTMT_H */

@@ -87,6 +87,11 @@
 /* Marks a definition as part of the exported ODBC API. */
 #define DM_EXPORT extern "C" __attribute__((visibility("default")))
 
+/* The steps of the common road of a call, always inlined into it; and the
+ * whole road a common road falls back on, kept out of it. */
+#define DM_INLINE inline __attribute__((always_inline))
+#define DM_NOINLINE __attribute__((noinline))
+
 /* ------------------------------------------------------------------------
  * The function index.  odbcapi_symtab[i] is the name of function i; the
  * position is used to find a driver's entry (_duzavo_getproc), as a
@@ -1170,7 +1175,7 @@ void *_duzavo_drvenv_proc_slow(dm_drvenv_t *de, int fn);
 /* The driver's entry for function index fn (1 to 153) through a per-driver
  * environment, or NULL: one table read once the slot is filled.  Runs
  * with or without the process-wide lock (the slots are atomic). */
-inline void *_duzavo_drvenv_proc(dm_drvenv_t *de, int fn) {
+DM_INLINE void *_duzavo_drvenv_proc(dm_drvenv_t *de, int fn) {
   if (fn < 1 || fn >= DM_FN_COUNT || de == nullptr) return nullptr;
   void *p = de->dllproc_tab[fn].load(std::memory_order_acquire);
   if (p == nullptr) return _duzavo_drvenv_proc_slow(de, fn);
@@ -1178,7 +1183,7 @@ inline void *_duzavo_drvenv_proc(dm_drvenv_t *de, int fn) {
 }
 
 /* The same through the connection's per-driver environment. */
-inline void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn) {
+DM_INLINE void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn) {
   return hdbc != nullptr ? _duzavo_drvenv_proc(hdbc->drvenv, fn) : nullptr;
 }
 
@@ -1187,9 +1192,12 @@ inline void *_duzavo_getproc(dm_hdbc_t *hdbc, int fn) {
  * thread-safe:  rc = dm_drv_call(de, [&] { return fn(dh, ...); });
  * Nothing else may happen while the mutex is held.
  */
+DM_INLINE bool dm_drv_serialised(const dm_drvenv_t *de) {
+  return de != nullptr && !de->thread_safe && de->drv_lock != nullptr;
+}
 template <class F>
-inline auto dm_drv_call(dm_drvenv_t *de, F &&f) -> decltype(f()) {
-  if (de != nullptr && !de->thread_safe && de->drv_lock != nullptr) {
+DM_INLINE auto dm_drv_call(dm_drvenv_t *de, F &&f) -> decltype(f()) {
+  if (dm_drv_serialised(de)) {
     std::lock_guard<std::mutex> g(*de->drv_lock);
     return f();
   }
