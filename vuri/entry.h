@@ -281,7 +281,7 @@ inline bool has_connection(const H *h) {
  * manager's own is waited for.
  */
 template <class H>
-inline int claim_checked(const void *p, H **out) {
+__attribute__((always_inline)) inline int claim_checked(const void *p, H **out) {
   H *h = probe<H>(p);
   if (h == nullptr) return -1;
   int got = dm_try_claim(h) ? 0 : _duzavo_claim_slow(h, H::kTag);
