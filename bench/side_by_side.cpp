@@ -1,0 +1,182 @@
+// side_by_side.cpp - builds of the driver manager compared in one process.
+//
+//   side_by_side DRIVER LIB...
+//
+// DRIVER is the in-memory driver (build/bench/libmemdrv.so), each LIB a
+// driver manager library (a build's libvuri.so.2; copy it first when two
+// builds share a path).  Every library is loaded with RTLD_LOCAL, so that
+// each keeps its own symbols; the driver itself is timed too, called
+// directly.  The process has made a thread.  Each round times a block of
+// calls through each in turn, interleaved, and the best block counts:
+// on a shared machine a difference of a nanosecond or two between two
+// builds shows here where separate runs of fetch_bench differ by more.
+// Cases: SQLNumResultCols; SQLFetch; SQLFetch + SQLGetData(SQL_C_SLONG);
+// SQLBindCol(SQL_C_SLONG) + SQLFetch.  Added ns are per call.
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace {
+
+struct Lib {
+  std::string path;
+  void *dl = nullptr;
+  SQLRETURN(SQL_API *alloc)(SQLSMALLINT, SQLHANDLE, SQLHANDLE *) = nullptr;
+  SQLRETURN(SQL_API *set_env)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
+  SQLRETURN(SQL_API *connect)(SQLHDBC, SQLHWND, SQLCHAR *, SQLSMALLINT, SQLCHAR *,
+                              SQLSMALLINT, SQLSMALLINT *, SQLUSMALLINT) = nullptr;
+  SQLRETURN(SQL_API *exec)(SQLHSTMT, SQLCHAR *, SQLINTEGER) = nullptr;
+  SQLRETURN(SQL_API *num_cols)(SQLHSTMT, SQLSMALLINT *) = nullptr;
+  SQLRETURN(SQL_API *fetch)(SQLHSTMT) = nullptr;
+  SQLRETURN(SQL_API *get_data)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
+                               SQLLEN *) = nullptr;
+  SQLRETURN(SQL_API *bind_col)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
+                               SQLLEN *) = nullptr;
+  SQLHSTMT stmt = nullptr, bound = nullptr;
+  SQLINTEGER value = 0;
+  SQLLEN ind = 0;
+};
+
+enum { kNumCols, kFetch, kGetData, kBound, kCases };
+const char *const kCaseNames[kCases] = {"numcols", "fetch", "fetch+getdata", "bind+fetch"};
+const int kCallsPerRow[kCases] = {1, 1, 2, 1};
+
+double Now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+template <class F>
+void Sym(void *dl, const char *name, F *out) {
+  *out = reinterpret_cast<F>(dlsym(dl, name));
+  if (*out == nullptr) {
+    fprintf(stderr, "%s: no %s\n", name, dlerror());
+    exit(1);
+  }
+}
+
+SQLHSTMT Statement(Lib &l, SQLHDBC dbc) {
+  SQLHSTMT s = nullptr;
+  if (!SQL_SUCCEEDED(l.alloc(SQL_HANDLE_STMT, dbc, &s)) ||
+      !SQL_SUCCEEDED(l.exec(s, (SQLCHAR *)"select", SQL_NTS))) {
+    fprintf(stderr, "%s: no statement\n", l.path.c_str());
+    exit(1);
+  }
+  return s;
+}
+
+void Open(Lib &l, const std::string &driver, bool direct) {
+  l.dl = dlopen(l.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (l.dl == nullptr) {
+    fprintf(stderr, "%s\n", dlerror());
+    exit(1);
+  }
+  Sym(l.dl, "SQLAllocHandle", &l.alloc);
+  Sym(l.dl, "SQLSetEnvAttr", &l.set_env);
+  Sym(l.dl, "SQLDriverConnect", &l.connect);
+  Sym(l.dl, "SQLExecDirect", &l.exec);
+  Sym(l.dl, "SQLNumResultCols", &l.num_cols);
+  Sym(l.dl, "SQLFetch", &l.fetch);
+  Sym(l.dl, "SQLGetData", &l.get_data);
+  Sym(l.dl, "SQLBindCol", &l.bind_col);
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+  l.alloc(SQL_HANDLE_ENV, nullptr, &env);
+  l.set_env(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+  l.alloc(SQL_HANDLE_DBC, env, &dbc);
+  std::string cs = (direct ? "" : "DRIVER=" + driver + ";") + "Rows=2000000000";
+  if (!SQL_SUCCEEDED(l.connect(dbc, nullptr, (SQLCHAR *)cs.c_str(), SQL_NTS, nullptr, 0,
+                               nullptr, SQL_DRIVER_NOPROMPT))) {
+    fprintf(stderr, "%s: no connection\n", l.path.c_str());
+    exit(1);
+  }
+  l.stmt = Statement(l, dbc);
+  l.bound = Statement(l, dbc);
+  l.bind_col(l.bound, 1, SQL_C_SLONG, &l.value, 0, &l.ind);
+}
+
+// One block of a case; ns per row.
+double Block(Lib &l, int c, int n) {
+  SQLSMALLINT cols = 0;
+  double t0 = Now();
+  for (int i = 0; i < n; i++) {
+    switch (c) {
+      case kNumCols:
+        l.num_cols(l.stmt, &cols);
+        break;
+      case kFetch:
+        l.fetch(l.stmt);
+        break;
+      case kGetData:
+        l.fetch(l.stmt);
+        l.get_data(l.stmt, 1, SQL_C_SLONG, &l.value, 0, &l.ind);
+        break;
+      case kBound:
+        l.fetch(l.bound);
+        break;
+    }
+  }
+  return (Now() - t0) / n;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: %s DRIVER LIB...\n", argv[0]);
+    return 2;
+  }
+  // A private, empty configuration: DRIVER= names the driver's file.
+  char dir[] = "/tmp/vuri-side-by-side-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return 1;
+  std::string ini = std::string(dir) + "/odbc.ini", inst = std::string(dir) + "/odbcinst.ini";
+  fclose(fopen(ini.c_str(), "w"));
+  fclose(fopen(inst.c_str(), "w"));
+  setenv("ODBCSYSINI", dir, 1);
+  setenv("ODBCINI", ini.c_str(), 1);
+  setenv("HOME", dir, 1);
+  std::thread([] {}).join();
+
+  std::vector<Lib> libs(argc - 1);
+  for (int i = 1; i < argc; i++) {
+    libs[i - 1].path = argv[i];
+    Open(libs[i - 1], argv[1], i == 1);
+  }
+  std::vector<std::vector<double>> best(libs.size(), std::vector<double>(kCases, 1e300));
+  for (int round = 0; round < 200; round++)
+    for (int c = 0; c < kCases; c++)
+      for (size_t i = 0; i < libs.size(); i++) {
+        double t = Block(libs[i], c, 20000);
+        if (t < best[i][c]) best[i][c] = t;
+      }
+
+  printf("ns per row (best block of 20,000 rows, 200 rounds); the first line is the driver\n"
+         "called directly, the others add (per call) to it\n\n%-44s", "library");
+  for (const char *name : kCaseNames) printf(" %14s", name);
+  printf("\n");
+  for (size_t i = 0; i < libs.size(); i++) {
+    printf("%-44s", libs[i].path.c_str());
+    for (int c = 0; c < kCases; c++) printf(" %14.2f", best[i][c]);
+    printf("\n");
+    if (i == 0) continue;
+    printf("%-44s", "  added per call");
+    for (int c = 0; c < kCases; c++)
+      printf(" %14.2f", (best[i][c] - best[0][c]) / kCallsPerRow[c]);
+    printf("\n");
+  }
+  remove(ini.c_str());
+  remove(inst.c_str());
+  rmdir(dir);
+  return 0;
+}
