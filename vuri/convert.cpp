@@ -26,6 +26,10 @@
 
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hstmt.h"
 #include "unicode.h"
 
@@ -327,6 +331,26 @@ static size_t ascii_run(const unsigned char *s, size_t n) {
   return i;
 }
 
+/* Widens the eight ASCII bytes at s into dst[0..8), all eight read before
+ * any is written (dst may overlap them, at or after s). */
+static inline void widen8(const unsigned char *s, SQLWCHAR *dst) {
+#if defined(__SSE2__)
+  if (sizeof(SQLWCHAR) == 4) {
+    __m128i zero = _mm_setzero_si128();
+    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
+    __m128i half = _mm_unpacklo_epi8(bytes, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
+                     _mm_unpacklo_epi16(half, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst) + 1,
+                     _mm_unpackhi_epi16(half, zero));
+    return;
+  }
+#endif
+  unsigned char group[8];
+  memcpy(group, s, sizeof group);
+  for (size_t k = 0; k < 8; k++) dst[k] = group[k];
+}
+
 /*
  * Decodes s[0..n) with the locale from its first byte, at most max
  * characters, into out (which the caller sizes), ASCII bytes standing for
@@ -398,9 +422,7 @@ size_t _duzavo_widen(const char *src, size_t n, SQLWCHAR *dst,
   size_t i = head;
   while (i >= 8) {
     i -= 8;
-    unsigned char group[8];
-    memcpy(group, s + i, sizeof group);
-    for (size_t k = 0; k < 8; k++) dst[i + k] = group[k];
+    widen8(s + i, dst + i);
   }
   while (i-- > 0) dst[i] = s[i];
   if (used != nullptr) *used = head + tail_bytes;

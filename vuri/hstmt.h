@@ -126,7 +126,7 @@ constexpr dm_stmt_rule dm_rule(int fn, dm_refuse refuse, unsigned done,
  * that gets -1 returns SQL_ERROR.
  */
 int dm_stmt_check_slow(dm_hstmt_t *stmt, const dm_stmt_rule &rule);
-inline int dm_stmt_check(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
+DM_INLINE int dm_stmt_check(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
   /* The common case inline: no marker pending, the state not refused. */
   if (stmt->asyn_on == 0) {
     const dm_refuse &r = stmt->prepared ? rule.prepared : rule.unprepared;
@@ -147,7 +147,7 @@ inline int dm_stmt_check(dm_hstmt_t *stmt, const dm_stmt_rule &rule) {
  */
 bool dm_stmt_complete_slow(dm_hstmt_t *stmt, const dm_stmt_rule &rule,
                            SQLRETURN rc);
-inline bool dm_stmt_complete(dm_hstmt_t *stmt, const dm_stmt_rule &rule,
+DM_INLINE bool dm_stmt_complete(dm_hstmt_t *stmt, const dm_stmt_rule &rule,
                              SQLRETURN rc) {
   /* The common case inline: no call of this function pending, and the
    * driver done. */
@@ -303,7 +303,7 @@ struct dm_drv_binding {
 };
 bool _duzavo_drv_rec_binding(dm_hstmt_t *stmt, void *proc, SQLHDESC desc,
                              SQLUSMALLINT rec, dm_drv_binding *out);
-inline bool _duzavo_bind_typing_pending(const dm_hstmt_t *stmt) {
+DM_INLINE bool _duzavo_bind_typing_pending(const dm_hstmt_t *stmt) {
   const dm_hdesc_t *imp = stmt->imp_desc[0];
   return imp != nullptr &&
          (imp->typed_wide.load(std::memory_order_relaxed) |
@@ -355,7 +355,7 @@ size_t _duzavo_narrow_chars(const char *src, size_t n, size_t *whole);
  * the count, so no row is widened twice.  Every body of an entry that
  * widens sets it, to 0 where nothing was fetched.
  */
-inline void dm_stmt_set_fetched(dm_hstmt_t *stmt, SQLULEN rows,
+DM_INLINE void dm_stmt_set_fetched(dm_hstmt_t *stmt, SQLULEN rows,
                                 SQLUSMALLINT *status, SQLULEN first = 0) {
   stmt->conv_rows = rows;
   stmt->conv_first = first;
@@ -414,7 +414,7 @@ inline SQLRETURN dm_stmt_cut(dm_hstmt_t *stmt) {
 /* Forgets the values being read in pieces by SQLGetData (getdata.cpp),
  * of every column: a fetch or a move in the rowset starts another row. */
 void _duzavo_GetDataReset(dm_hstmt_t *stmt);
-inline void dm_stmt_gd_reset(dm_hstmt_t *stmt) {
+DM_INLINE void dm_stmt_gd_reset(dm_hstmt_t *stmt) {
   if (stmt->gd_col != 0 || !stmt->gd_parked.empty())
     _duzavo_GetDataReset(stmt);
 }
@@ -546,7 +546,7 @@ static_assert(dm_c_type_table::covers_list(),
               "a valid C type lies outside the table");
 inline constexpr dm_c_type_table kDmCTypes{};
 
-inline unsigned dm_c_type_info(SQLSMALLINT t) {
+DM_INLINE unsigned dm_c_type_info(SQLSMALLINT t) {
   unsigned i = (unsigned)((int)t - dm_c_type_table::kFirst);
   return i < sizeof kDmCTypes.bits ? kDmCTypes.bits[i] : 0u;
 }

@@ -1150,7 +1150,7 @@ int _duzavo_diag_count(dm_handle_t *h);
  * transaction): the records are freed under the handle's diagnostic
  * guard, the cached driver record under its diag_lock.
  */
-inline void _duzavo_clear_diag(dm_handle_t *h) {
+DM_INLINE void _duzavo_clear_diag(dm_handle_t *h) {
   if (h->herr.load(std::memory_order_acquire) != nullptr ||
       h->drvrec.load(std::memory_order_acquire) != nullptr)
     _duzavo_clear_diag_slow(h);
