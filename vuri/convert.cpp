@@ -395,8 +395,9 @@ size_t _duzavo_narrow_chars(const char *src, size_t n, size_t *whole) {
   return chars;
 }
 
-size_t _duzavo_widen(const char *src, size_t n, SQLWCHAR *dst,
-                     size_t max_chars, size_t *used) {
+/* _duzavo_widen, inlined into the widening of bound values. */
+static DM_INLINE size_t widen(const char *src, size_t n, SQLWCHAR *dst,
+                              size_t max_chars, size_t *used) {
   const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
   size_t head = ascii_run(s, n);
   size_t tail_chars = 0, tail_bytes = 0;
@@ -429,8 +430,14 @@ size_t _duzavo_widen(const char *src, size_t n, SQLWCHAR *dst,
   return head + tail_chars;
 }
 
-int _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
-                         SQLLEN dst_bytes, SQLLEN *ind) {
+size_t _duzavo_widen(const char *src, size_t n, SQLWCHAR *dst,
+                     size_t max_chars, size_t *used) {
+  return widen(src, n, dst, max_chars, used);
+}
+
+/* _duzavo_bindConv_A2W, inlined into the widening of bound rows. */
+static DM_INLINE int bind_conv_a2w(const void *src, SQLLEN src_max, void *dst,
+                                   SQLLEN dst_bytes, SQLLEN *ind) {
   if (src == nullptr || dst == nullptr) return 0;
   if (ind != nullptr && *ind == SQL_NULL_DATA) return 0;
   const char *in = static_cast<const char *>(src);
@@ -450,7 +457,7 @@ int _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
   size_t chars = 0;
   if (room > 0) {
     SQLWCHAR *out = static_cast<SQLWCHAR *>(dst);
-    chars = _duzavo_widen(in, nlen, out, room - 1, nullptr);
+    chars = widen(in, nlen, out, room - 1, nullptr);
     out[chars] = 0;
   }
   if (ind != nullptr && *ind >= 0) {
@@ -460,6 +467,11 @@ int _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
       *ind = *ind * (SQLLEN)sizeof(SQLWCHAR);
   }
   return whole && chars < total ? 1 : 0;
+}
+
+int _duzavo_bindConv_A2W(const void *src, SQLLEN src_max, void *dst,
+                         SQLLEN dst_bytes, SQLLEN *ind) {
+  return bind_conv_a2w(src, src_max, dst, dst_bytes, ind);
 }
 
 /* True when the row status of a fetched row says the driver wrote no data
@@ -522,9 +534,8 @@ SQLRETURN _duzavo_ConvBindData(dm_hstmt_t *stmt, SQLRETURN rc) {
                         ? reinterpret_cast<SQLLEN *>(ind_base +
                                                      (SQLLEN)i * ind_stride)
                         : nullptr;
-      if (!_duzavo_bindConv_A2W(base + (SQLLEN)i * narrow_stride,
-                                b->drv_buflen, base + (SQLLEN)i * wide_stride,
-                                b->buflen, ind))
+      if (!bind_conv_a2w(base + (SQLLEN)i * narrow_stride, b->drv_buflen,
+                         base + (SQLLEN)i * wide_stride, b->buflen, ind))
         continue;
       /* Cut to fit the application's buffer: the row and the fetch say
        * so, as a driver's cut would. */

@@ -328,35 +328,65 @@ static DM_NOINLINE SQLRETURN fetch_full(dm_hstmt_t *stmt) {
   return rc;
 }
 
+/* Whether SQLFetch takes the ODBC 3 road: no call pending, a cursor open
+ * (so the state check passes and no cursor-open decision is due), and an
+ * ODBC 3 driver. */
+static DM_INLINE bool fetch_v3_road(const dm_hstmt_t *stmt,
+                                    const dm_drvenv_t *de) {
+  int state = stmt->state;
+  return de != nullptr && de->dodbc_ver == SQL_OV_ODBC3 &&
+         stmt->asyn_on == 0 &&
+         (state == STMT_CURSOR_OPEN || state == STMT_FETCHED);
+}
+
+/* The ODBC 3 road through the driver's SQLFetch (proc): what the whole
+ * road does there.  The rows to widen are cleared and the values read in
+ * pieces forgotten; with wide bindings (wide: recorded, or waiting in the
+ * row descriptor) the layout is brought up to date before the call and
+ * the rows it wrote noted for the widening after it; a good fetch leaves
+ * a rowset of SQL_ATTR_ROW_ARRAY_SIZE rows and the state STMT_FETCHED. */
+static DM_INLINE SQLRETURN fetch_v3(dm_hstmt_t *stmt, dm_drvenv_t *de,
+                                    void *proc, bool wide) {
+  dm_stmt_set_fetched(stmt, 0, nullptr);
+  dm_stmt_gd_reset(stmt);
+  if (wide) v3_fetch_prepare(stmt);
+  SQLRETURN rc = dm_drv_invoke_de<fetch_fn>(stmt, de, proc, stmt->dhstmt);
+  if (!dm_stmt_complete(stmt, kFetchRule, rc)) return rc;
+  if (SQL_SUCCEEDED(rc)) {
+    stmt->rowset_rows_cur = stmt->rowset_fetched = array_rows(stmt);
+    if (wide) v3_note_fetched(stmt);
+  }
+  fetch_transition(stmt, rc);
+  return rc;
+}
+
+/* SQLFetch off the common road: the ODBC 3 road with wide bindings, or
+ * the whole road. */
+static DM_NOINLINE SQLRETURN fetch_other(dm_hstmt_t *stmt) {
+  dm_drvenv_t *de = stmt->hdbc->drvenv;
+  void *proc = nullptr;
+  if (fetch_v3_road(stmt, de) &&
+      (proc = _duzavo_drvenv_proc(de, DM_FN_SQLFetch)) != nullptr)
+    return fetch_v3(stmt, de, proc, true);
+  return fetch_full(stmt);
+}
+
 /*
- * SQLFetch.  The common road, decided up front: no call pending, a cursor
- * open (so the state check passes and no cursor-open decision is due), an
- * ODBC 3 driver that has its own SQLFetch, and no wide binding recorded
- * or waiting to be recorded (nothing of the layout to read, nothing to
- * widen).  It does what the whole road does then: the rows to widen
- * cleared, the values read in pieces forgotten, the driver's SQLFetch,
- * and after a good fetch a rowset of SQL_ATTR_ROW_ARRAY_SIZE rows and the
- * state STMT_FETCHED.  Every condition is read afresh at each call, so a
- * binding, a descriptor typing, a pending call or the end of the result
- * sends the next fetch the whole road.
+ * SQLFetch.  The common road, decided up front: the ODBC 3 road (the
+ * driver has its own SQLFetch) with no wide binding recorded or waiting
+ * to be recorded, so nothing of the layout to read and nothing to widen.
+ * Every condition is read afresh at each call, so a binding, a descriptor
+ * typing, a pending call or the end of the result sends the next fetch
+ * another road.
  */
 static DM_INLINE SQLRETURN fetch_body(dm_hstmt_t *stmt) {
   dm_drvenv_t *de = stmt->hdbc->drvenv;
-  int state = stmt->state;
-  if (de == nullptr || de->dodbc_ver != SQL_OV_ODBC3 || stmt->asyn_on != 0 ||
-      (state != STMT_CURSOR_OPEN && state != STMT_FETCHED) ||
-      stmt->st_pbinding != nullptr || _duzavo_bind_typing_pending(stmt))
-    return fetch_full(stmt);
-  void *proc = _duzavo_drvenv_proc(de, DM_FN_SQLFetch);
-  if (proc == nullptr) return fetch_full(stmt);
-  dm_stmt_set_fetched(stmt, 0, nullptr);
-  dm_stmt_gd_reset(stmt);
-  SQLRETURN rc = dm_drv_invoke_de<fetch_fn>(stmt, de, proc, stmt->dhstmt);
-  if (!dm_stmt_complete(stmt, kFetchRule, rc)) return rc;
-  if (SQL_SUCCEEDED(rc))
-    stmt->rowset_rows_cur = stmt->rowset_fetched = array_rows(stmt);
-  fetch_transition(stmt, rc);
-  return rc;
+  void *proc = nullptr;
+  if (!fetch_v3_road(stmt, de) || stmt->st_pbinding != nullptr ||
+      _duzavo_bind_typing_pending(stmt) ||
+      (proc = _duzavo_drvenv_proc(de, DM_FN_SQLFetch)) == nullptr)
+    return fetch_other(stmt);
+  return fetch_v3(stmt, de, proc, false);
 }
 
 SQLRETURN SQLFetch_Internal(dm_hstmt_t *stmt) { return fetch_body(stmt); }

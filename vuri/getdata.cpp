@@ -235,6 +235,48 @@ static size_t held_chars(const dm_hstmt_t *stmt, size_t max) {
 }
 
 /*
+ * The widened road of a value nothing is held of: the driver asked first.
+ * A value it gives whole is widened where it lies; one it cuts is held
+ * and served in pieces.
+ */
+static DM_NOINLINE SQLRETURN wide_first_piece(dm_hstmt_t *stmt,
+                                              SQLUSMALLINT column,
+                                              SQLPOINTER buf, SQLLEN buflen,
+                                              SQLLEN *ind) {
+  SQLLEN drvlen = buflen / (SQLLEN)sizeof(SQLWCHAR);
+  char *narrow = static_cast<char *>(buf);
+  SQLRETURN rc = driver_piece(stmt, column, buf, drvlen, ind);
+  if (!dm_stmt_complete(stmt, kGetDataRule, rc)) return rc;
+  if (!SQL_SUCCEEDED(rc) || (ind != nullptr && *ind == SQL_NULL_DATA))
+    return rc;
+
+  size_t got = piece_bytes(narrow, drvlen, ind ? *ind : SQL_NO_TOTAL);
+  if (!driver_has_more(rc, ind, got, drvlen)) {
+    /* The whole value in one piece: widened where it lies. */
+    _duzavo_bindConv_A2W(buf, drvlen, buf, buflen, ind);
+    return rc;
+  }
+  stmt->gd_col = column;
+  try {
+    stmt->gd_pending.assign(narrow, got);
+  } catch (const std::bad_alloc &) {
+    forget_current(stmt);
+    return dm_stmt_error(stmt, en_HY001);
+  }
+  if (ind == nullptr || *ind == SQL_NO_TOTAL) {
+    stmt->gd_more = 1;
+    return serve(stmt, buf, buflen, ind, rc);
+  }
+  SQLRETURN rest = read_rest(stmt, column, (size_t)*ind - got);
+  if (!SQL_SUCCEEDED(rest) && rest != SQL_NO_DATA) {
+    forget_current(stmt);
+    return rest;
+  }
+  pending_complete(stmt);
+  return serve(stmt, buf, buflen, ind, SQL_SUCCESS);
+}
+
+/*
  * The widened road: SQL_C_WCHAR asked of a narrow driver.  A call that
  * goes on with the column being read in pieces takes its piece from what
  * is held, asking the driver for more only while it holds more and what
@@ -269,35 +311,7 @@ static SQLRETURN get_wide(dm_hstmt_t *stmt, SQLUSMALLINT column,
     return serve(stmt, buf, buflen, ind, drv_rc);
   }
 
-  SQLRETURN rc = driver_piece(stmt, column, buf, drvlen, ind);
-  if (!dm_stmt_complete(stmt, kGetDataRule, rc)) return rc;
-  if (!SQL_SUCCEEDED(rc) || (ind != nullptr && *ind == SQL_NULL_DATA))
-    return rc;
-
-  size_t got = piece_bytes(narrow, drvlen, ind ? *ind : SQL_NO_TOTAL);
-  if (!driver_has_more(rc, ind, got, drvlen)) {
-    /* The whole value in one piece: widened where it lies. */
-    _duzavo_bindConv_A2W(buf, drvlen, buf, buflen, ind);
-    return rc;
-  }
-  stmt->gd_col = column;
-  try {
-    stmt->gd_pending.assign(narrow, got);
-  } catch (const std::bad_alloc &) {
-    forget_current(stmt);
-    return dm_stmt_error(stmt, en_HY001);
-  }
-  if (ind == nullptr || *ind == SQL_NO_TOTAL) {
-    stmt->gd_more = 1;
-    return serve(stmt, buf, buflen, ind, rc);
-  }
-  SQLRETURN rest = read_rest(stmt, column, (size_t)*ind - got);
-  if (!SQL_SUCCEEDED(rest) && rest != SQL_NO_DATA) {
-    forget_current(stmt);
-    return rest;
-  }
-  pending_complete(stmt);
-  return serve(stmt, buf, buflen, ind, SQL_SUCCESS);
+  return wide_first_piece(stmt, column, buf, buflen, ind);
 }
 
 /* The whole road: every check, mapping and conversion. */
@@ -331,30 +345,43 @@ static DM_NOINLINE SQLRETURN get_data_full(
   return rc;
 }
 
+/* Whether the call passes every check of the whole road with nothing
+ * held in pieces: a buffer, no call pending, a row fetched. */
+static DM_INLINE bool nothing_held(const dm_hstmt_t *stmt, SQLPOINTER buf,
+                                   SQLLEN buflen) {
+  return buf != nullptr && buflen >= 0 && stmt->asyn_on == 0 &&
+         (DM_ST(stmt->state) & DM_ST_FETCHED_ON) != 0 && stmt->gd_col == 0 &&
+         stmt->gd_parked.empty();
+}
+
 /*
- * The common case decided up front: a valid C type that needs neither a
- * version's mapping nor widening, a buffer, no call pending, a row
- * fetched, nothing held in pieces.  Then every check of the whole road
- * passes and its mapping leaves the type alone, so the driver is called
- * at once; anything else takes the whole road.
+ * The common cases decided up front, when every check of the whole road
+ * passes and nothing is held in pieces: a valid C type that needs
+ * neither a version's mapping nor widening goes to the driver at once
+ * (the mapping would leave it alone); SQL_C_WCHAR of a narrow driver goes
+ * to the widened road's first piece.  Anything else takes the whole road.
  */
 static DM_INLINE SQLRETURN get_data_body(dm_hstmt_t *stmt,
                                          SQLUSMALLINT column,
                                          SQLSMALLINT ctype, SQLPOINTER buf,
                                          SQLLEN buflen, SQLLEN *ind) {
-  unsigned info = dm_c_type_info(ctype);
+  unsigned info =
+      dm_c_type_info(ctype) & (DM_CT_VALID | DM_CT_DATETIME | DM_CT_WIDE);
   dm_drvenv_t *de = stmt->hdbc->drvenv;
   void *proc = nullptr;
-  if ((info & (DM_CT_VALID | DM_CT_DATETIME | DM_CT_WIDE)) == DM_CT_VALID &&
-      buf != nullptr && buflen >= 0 && stmt->asyn_on == 0 &&
-      (DM_ST(stmt->state) & DM_ST_FETCHED_ON) != 0 && stmt->gd_col == 0 &&
-      stmt->gd_parked.empty() &&
+  if (info == DM_CT_VALID && nothing_held(stmt, buf, buflen) &&
       (proc = _duzavo_drvenv_proc(de, DM_FN_SQLGetData)) != nullptr) {
     SQLRETURN rc = dm_drv_invoke_de<getdata_fn>(stmt, de, proc, stmt->dhstmt,
                                                 column, ctype, buf, buflen, ind);
     dm_stmt_complete(stmt, kGetDataRule, rc);
     return rc;
   }
+  /* Wide text of a narrow driver, of a column above 0 (column 0 is the
+   * column of nothing held, which the whole road sorts out). */
+  if (info == (DM_CT_VALID | DM_CT_WIDE) && column != 0 &&
+      (de == nullptr || !de->unicode_driver) &&
+      nothing_held(stmt, buf, buflen))
+    return wide_first_piece(stmt, column, buf, buflen, ind);
   return get_data_full(stmt, column, ctype, buf, buflen, ind);
 }
 
