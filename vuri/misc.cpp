@@ -273,6 +273,7 @@ cell_cache *my_cache() {
 }  // namespace
 
 std::atomic<const dm_chunk_table *> _duzavo_chunks{&initial_table};
+thread_local dm_chunk_seen _duzavo_chunk_seen __attribute__((tls_model("initial-exec"))) = {0, 0};
 
 dm_handle_t *_duzavo_cell_take(int type) {
   if (type < SQL_HANDLE_ENV || type > SQL_HANDLE_DESC) return nullptr;

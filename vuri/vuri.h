@@ -828,26 +828,49 @@ inline uintptr_t dm_chunk_hash(uintptr_t chunk) {
   return (uintptr_t)((chunk * 0x9E3779B97F4A7C15ull) >> 24);
 }
 
+/*
+ * The last chunk this thread found in the table, and its info.  A chunk
+ * is never given back and its type and cell size never change, so the
+ * pair never goes stale; most calls of a thread are on handles of one or
+ * two chunks, and their probe then reads nothing shared.
+ */
+struct dm_chunk_seen {
+  uintptr_t chunk;
+  uint32_t info;
+};
+extern thread_local dm_chunk_seen _duzavo_chunk_seen
+    __attribute__((tls_model("initial-exec")));
+
+/* The info of chunk (not 0) from the table, or 0 when it is none of ours. */
+inline uint32_t dm_chunk_info(uintptr_t chunk) {
+  const dm_chunk_table *t = _duzavo_chunks.load(std::memory_order_acquire);
+  for (uintptr_t i = dm_chunk_hash(chunk) & t->mask;; i = (i + 1) & t->mask) {
+    uintptr_t c = t->slots[i].chunk.load(std::memory_order_acquire);
+    if (c == chunk) return t->slots[i].info.load(std::memory_order_relaxed);
+    if (c == 0) return 0;
+  }
+}
+
 /* The type of the cell p starts (1 to 4), or 0 when p is not the start
  * of one of our cells.  Reads nothing behind p; needs no lock. */
 inline int dm_cell_type(const void *p) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
   uintptr_t chunk = a >> kDmChunkShift;
   if (chunk == 0) return 0;
-  const dm_chunk_table *t = _duzavo_chunks.load(std::memory_order_acquire);
-  for (uintptr_t i = dm_chunk_hash(chunk) & t->mask;; i = (i + 1) & t->mask) {
-    uintptr_t c = t->slots[i].chunk.load(std::memory_order_acquire);
-    if (c == chunk) {
-      uint32_t info = t->slots[i].info.load(std::memory_order_relaxed);
-      unsigned shift = info >> 8;
-      uintptr_t cell_mask = (uintptr_t{1} << shift) - 1;
-      uintptr_t offset = a & (kDmChunkBytes - 1);
-      return (a & cell_mask) == 0 && offset >= dm_first_cell(shift)
-                 ? (int)(info & 0xff)
-                 : 0;
-    }
-    if (c == 0) return 0;
+  dm_chunk_seen &seen = _duzavo_chunk_seen;
+  uint32_t info;
+  if (seen.chunk == chunk) {
+    info = seen.info;
+  } else {
+    info = dm_chunk_info(chunk);
+    if (info == 0) return 0;
+    seen.chunk = chunk;
+    seen.info = info;
   }
+  unsigned shift = info >> 8;
+  uintptr_t cell_mask = (uintptr_t{1} << shift) - 1;
+  uintptr_t offset = a & (kDmChunkBytes - 1);
+  return (a & cell_mask) == 0 && offset >= dm_first_cell(shift) ? (int)(info & 0xff) : 0;
 }
 
 /* The type of the live handle p, or 0 when p is not one.  The answer
