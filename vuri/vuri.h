@@ -1174,9 +1174,10 @@ int _duzavo_diag_count(dm_handle_t *h);
  * guard, the cached driver record under its diag_lock.
  */
 DM_INLINE void _duzavo_clear_diag(dm_handle_t *h) {
-  if (h->herr.load(std::memory_order_acquire) != nullptr ||
-      h->drvrec.load(std::memory_order_acquire) != nullptr)
-    _duzavo_clear_diag_slow(h);
+  /* Both read, one branch: the common road has neither. */
+  bool any = (h->herr.load(std::memory_order_acquire) != nullptr) |
+             (h->drvrec.load(std::memory_order_acquire) != nullptr);
+  if (__builtin_expect(any, 0)) _duzavo_clear_diag_slow(h);
   h->rc = SQL_SUCCESS;
   h->err_rec = 0;
 }
