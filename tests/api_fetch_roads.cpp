@@ -9,6 +9,7 @@
 // A Unicode driver, which converts itself, must give the same values.
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -120,35 +121,54 @@ TEST_F(FetchRoadsTest, WideBindingAfterPlainFetches) {
 
 // The rows of a rowset fetched with nothing bound are the rows a refresh
 // widens once a column is bound wide: the rowset the last fetch fetched,
-// as SQL_ATTR_ROW_ARRAY_SIZE stood at that fetch.
+// as SQL_ATTR_ROW_ARRAY_SIZE stood at that fetch, and no more than the
+// rows that fetch wrote when the result ran out before the array was full
+// (the elements after them are the application's, and keep their bytes),
+// with or without a rows-fetched pointer of the application's.
 TEST_F(FetchRoadsTest, RowsetOfAPlainFetchFollowsTheArraySize) {
   struct Row {
     SQLULEN sizes[2];  // the row array size at the two fetches
+    bool count;        // the application keeps a rows-fetched pointer
   };
+  const Row rows[] = {{{2, 1}, false}, {{1, 2}, false}, {{2, 2}, false},
+                      {{3, 3}, false}, {{3, 3}, true},  {{2, 3}, false}};
   for (const char *variant : {"narrow3", "unicode3"})
-    for (Row r : {Row{{2, 1}}, Row{{1, 2}}, Row{{2, 2}}}) {
-      SCOPED_TRACE(std::string(variant) + ", " + std::to_string(r.sizes[0]) + " then " + std::to_string(r.sizes[1]));
+    for (const Row &r : rows) {
+      SCOPED_TRACE(std::string(variant) + ", " + std::to_string(r.sizes[0]) + " then " +
+                   std::to_string(r.sizes[1]) + (r.count ? ", rows-fetched pointer" : ""));
       SQLHSTMT h = Executed(variant);
+      SQLULEN fetched = 0;
+      if (r.count)
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
       ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)r.sizes[0], 0));
       ASSERT_EQ(SQL_SUCCESS, SQLFetch(h));
       ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)r.sizes[1], 0));
       ASSERT_EQ(SQL_SUCCESS, SQLFetch(h));
-      // Where the driver put the rowset: the number of its first row.
+      // Where the driver put the rowset: the number of its first row; the
+      // result has five.
       SQLINTEGER first = 0;
       ASSERT_EQ(SQL_SUCCESS, SQLGetData(h, 2, SQL_C_SLONG, &first, 0, nullptr));
-      ASSERT_LE((SQLULEN)first - 1 + r.sizes[1], (SQLULEN)5);
+      ASSERT_GE(first, 1);
+      ASSERT_LE(first, 5);
+      SQLULEN got = std::min(r.sizes[1], (SQLULEN)(5 - (first - 1)));
+      if (r.count) EXPECT_EQ(got, fetched);
+      // Whatever the driver manager keeps for itself, the application's
+      // pointer reads back as it set it.
+      SQLPOINTER ptr = (SQLPOINTER)1;
+      ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &ptr, 0, nullptr));
+      EXPECT_EQ(r.count ? (SQLPOINTER)&fetched : nullptr, ptr);
       // Room for three rows; those beyond the rowset keep the fill.
       Guarded values(3 * kElem), inds(3 * sizeof(SQLLEN));
       ASSERT_EQ(SQL_SUCCESS, SQLBindCol(h, 1, SQL_C_WCHAR, values.data(), kElem, inds.as<SQLLEN>()));
       SQLRETURN rc = SQLSetPos(h, 0, SQL_REFRESH, SQL_LOCK_NO_CHANGE);
       ASSERT_TRUE(SQL_SUCCEEDED(rc)) << testing::PrintToString(DiagStates(SQL_HANDLE_STMT, h));
-      for (SQLULEN k = 0; k < r.sizes[1]; k++) {
+      for (SQLULEN k = 0; k < got; k++) {
         SCOPED_TRACE(k);
         const char *want = kText[first - 1 + k];
         EXPECT_EQ(want, WideText(values.data() + k * kElem, kElem));
         EXPECT_EQ(WideLen(want), inds.as<SQLLEN>()[k]);
       }
-      EXPECT_TRUE(values.Untouched(r.sizes[1] * kElem));
+      EXPECT_TRUE(values.Untouched(got * kElem));
       EXPECT_TRUE(values.GuardIntact());
       EXPECT_TRUE(inds.GuardIntact());
     }

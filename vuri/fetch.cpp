@@ -118,19 +118,19 @@ typedef SQLRETURN SQL_API setstmtattr_fn(SQLHSTMT, SQLINTEGER, SQLPOINTER,
 
 /*
  * Before an ODBC 3 driver's own SQLFetch, SQLFetchScroll or
- * SQLBulkOperations fetch, when there are wide bindings to widen: the
- * layout is brought up to date, and when more than one row may come and
- * the application keeps no rows-fetched pointer, the driver is given the
- * statement's own, so that the widening knows how many rows came.  The
- * count is marked as not written, in case the application has put
- * another pointer in place through the row descriptor since.
+ * SQLBulkOperations fetch: with wide bindings to widen the layout is
+ * brought up to date; and when more than one row may come and the
+ * application keeps no rows-fetched pointer, the driver is given the
+ * statement's own, so that the widening after this fetch, or after a
+ * refresh of its rowset once a column is bound wide, knows how many rows
+ * came.  The count is marked as not written, in case the application has
+ * put another pointer in place through the row descriptor since.
  */
 static void v3_fetch_prepare(dm_hstmt_t *stmt) {
   if (stmt->asyn_on != 0) return;
-  if (stmt->st_pbinding == nullptr && !_duzavo_bind_typing_pending(stmt))
-    return;
-  dm_stmt_layout(stmt);
-  if (stmt->st_pbinding == nullptr) return;
+  if (stmt->st_pbinding != nullptr || _duzavo_bind_typing_pending(stmt))
+    dm_stmt_layout(stmt);
+  if (stmt->st_pbinding == nullptr && array_rows(stmt) <= 1) return;
   if (array_rows(stmt) > 1 && stmt->rows_fetched_ptr == nullptr &&
       !stmt->own_rows_fetched) {
     void *proc = dm_drv_proc_text(stmt->hdbc, DM_FN_SQLSetStmtAttr);
@@ -144,16 +144,17 @@ static void v3_fetch_prepare(dm_hstmt_t *stmt) {
 }
 
 /* Records the rows such a fetch wrote: the row array size, or fewer when
- * the driver's count says so. */
+ * the driver's count says so; with wide bindings, those rows are widened. */
 static void v3_note_fetched(dm_hstmt_t *stmt) {
   SQLULEN rows = array_rows(stmt);
+  if (rows > 1) {
+    const SQLULEN *count = stmt->rows_fetched_ptr;
+    if (count == nullptr && stmt->own_rows_fetched)
+      count = &stmt->rows_fetched_scratch;
+    if (count != nullptr && *count != kNoCount && *count < rows) rows = *count;
+  }
   stmt->rowset_fetched = rows;
   if (stmt->st_pbinding == nullptr) return;
-  const SQLULEN *count = stmt->rows_fetched_ptr;
-  if (count == nullptr && stmt->own_rows_fetched)
-    count = &stmt->rows_fetched_scratch;
-  if (count != nullptr && *count != kNoCount && *count < rows) rows = *count;
-  stmt->rowset_fetched = rows;
   dm_stmt_set_fetched(stmt, rows, stmt->row_status_ptr);
 }
 
@@ -341,27 +342,29 @@ static DM_INLINE bool fetch_v3_road(const dm_hstmt_t *stmt,
 
 /* The ODBC 3 road through the driver's SQLFetch (proc): what the whole
  * road does there.  The rows to widen are cleared and the values read in
- * pieces forgotten; with wide bindings (wide: recorded, or waiting in the
- * row descriptor) the layout is brought up to date before the call and
- * the rows it wrote noted for the widening after it; a good fetch leaves
- * a rowset of SQL_ATTR_ROW_ARRAY_SIZE rows and the state STMT_FETCHED. */
+ * pieces forgotten; when noted (wide bindings recorded or waiting in the
+ * row descriptor, or a row array of more than one row) the layout is
+ * brought up to date and the count of rows set up before the call, and
+ * the rows it wrote noted after it, for the widening and for a later
+ * refresh; a good fetch leaves a rowset of SQL_ATTR_ROW_ARRAY_SIZE rows
+ * (or as many as came) and the state STMT_FETCHED. */
 static DM_INLINE SQLRETURN fetch_v3(dm_hstmt_t *stmt, dm_drvenv_t *de,
-                                    void *proc, bool wide) {
+                                    void *proc, bool noted) {
   dm_stmt_set_fetched(stmt, 0, nullptr);
   dm_stmt_gd_reset(stmt);
-  if (wide) v3_fetch_prepare(stmt);
+  if (noted) v3_fetch_prepare(stmt);
   SQLRETURN rc = dm_drv_invoke_de<fetch_fn>(stmt, de, proc, stmt->dhstmt);
   if (!dm_stmt_complete(stmt, kFetchRule, rc)) return rc;
   if (SQL_SUCCEEDED(rc)) {
     stmt->rowset_rows_cur = stmt->rowset_fetched = array_rows(stmt);
-    if (wide) v3_note_fetched(stmt);
+    if (noted) v3_note_fetched(stmt);
   }
   fetch_transition(stmt, rc);
   return rc;
 }
 
-/* SQLFetch off the common road: the ODBC 3 road with wide bindings, or
- * the whole road. */
+/* SQLFetch off the common road: the ODBC 3 road with wide bindings or a
+ * row array, or the whole road. */
 static DM_NOINLINE SQLRETURN fetch_other(dm_hstmt_t *stmt) {
   dm_drvenv_t *de = stmt->hdbc->drvenv;
   void *proc = nullptr;
@@ -374,7 +377,8 @@ static DM_NOINLINE SQLRETURN fetch_other(dm_hstmt_t *stmt) {
 /*
  * SQLFetch.  The common road, decided up front: the ODBC 3 road (the
  * driver has its own SQLFetch) with no wide binding recorded or waiting
- * to be recorded, so nothing of the layout to read and nothing to widen.
+ * to be recorded and one row a fetch, so nothing of the layout to read,
+ * nothing to widen and no count of rows to keep.
  * Every condition is read afresh at each call, so a binding, a descriptor
  * typing, a pending call or the end of the result sends the next fetch
  * another road.
@@ -383,7 +387,7 @@ static DM_INLINE SQLRETURN fetch_body(dm_hstmt_t *stmt) {
   dm_drvenv_t *de = stmt->hdbc->drvenv;
   void *proc = nullptr;
   if (!fetch_v3_road(stmt, de) || stmt->st_pbinding != nullptr ||
-      _duzavo_bind_typing_pending(stmt) ||
+      _duzavo_bind_typing_pending(stmt) || stmt->row_array_size > 1 ||
       (proc = _duzavo_drvenv_proc(de, DM_FN_SQLFetch)) == nullptr)
     return fetch_other(stmt);
   return fetch_v3(stmt, de, proc, false);
