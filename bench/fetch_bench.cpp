@@ -144,11 +144,14 @@ void Prepare(Conn *c, const Case &k) {
   if (c->stmt != nullptr) a->free_handle(SQL_HANDLE_STMT, c->stmt);
   Check(a->alloc(SQL_HANDLE_STMT, c->dbc, &c->stmt), "SQLAllocHandle(STMT)");
   SQLULEN rows = k.read == kBind100 ? 100 : 1;
-  c->id.assign(rows, 0);
-  c->name.assign(rows * kNameChars, 0);
-  c->wname.assign(rows * kNameChars, 0);
-  c->ind1.assign(rows, 0);
-  c->ind2.assign(rows, 0);
+  // Each buffer padded to 128 bytes at least, so that no two threads'
+  // buffers share a cache line (or its prefetched neighbour).
+  SQLULEN pad = 128;
+  c->id.assign(rows + pad / sizeof(SQLINTEGER), 0);
+  c->name.assign(rows * kNameChars + pad, 0);
+  c->wname.assign(rows * kNameChars + pad / sizeof(SQLWCHAR), 0);
+  c->ind1.assign(rows + pad / sizeof(SQLLEN), 0);
+  c->ind2.assign(rows + pad / sizeof(SQLLEN), 0);
   if (k.read == kGetData || k.read == kCalls) return;
   if (rows > 1)
     Check(a->set_stmt_attr(c->stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)rows, 0), "SQLSetStmtAttr");
