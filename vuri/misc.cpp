@@ -394,8 +394,14 @@ void _duzavo_settle_bias(dm_handle_t *h, uintptr_t owner) {
     /* The claimer holds the busy word, and no thread has the bias, so
      * none is inside by one but in a try it gives up (inside is read
      * after this, as in every claim). */
-    if (me != DM_OWNER_SHARED && barrier_registered())
+    if (me != DM_OWNER_SHARED && barrier_registered()) {
       h->owner.store(me, std::memory_order_relaxed);
+    } else {
+      /* No bias can be given here: the handle is shared for good, and no
+       * run of claims comes back to ask. */
+      h->owner.store(DM_OWNER_SHARED, std::memory_order_relaxed);
+      h->run_needed = UINT32_MAX;
+    }
     return;
   }
   h->owner.store(DM_OWNER_SHARED, std::memory_order_seq_cst);
