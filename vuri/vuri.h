@@ -1047,19 +1047,20 @@ inline bool dm_claim_word(dm_handle_t *h, int32_t as) {
     return false;
   uintptr_t me = dm_self();
   uintptr_t owner = h->owner.load(std::memory_order_relaxed);
-  if (owner != me) {
-    if (owner != DM_OWNER_SHARED) {
-      _duzavo_settle_bias(h, owner);
-    } else if (h->run_thread != me) {
+  if (owner != me && owner != DM_OWNER_SHARED) _duzavo_settle_bias(h, owner);
+  if (h->inside.load(std::memory_order_acquire) != 0) {
+    h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
+    return false;
+  }
+  /* A claim made: on a shared handle it counts towards the run that
+   * biases the handle to this thread. */
+  if (owner == DM_OWNER_SHARED) {
+    if (h->run_thread != me) {
       h->run_thread = me;
       h->run_claims = 1;
     } else if (++h->run_claims >= h->run_needed) {
       _duzavo_settle_bias(h, owner);
     }
-  }
-  if (h->inside.load(std::memory_order_acquire) != 0) {
-    h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
-    return false;
   }
   if (as != DM_BUSY_HELD) h->busy.store(as, std::memory_order_relaxed);
   return true;
@@ -1076,8 +1077,10 @@ extern "C" bool _duzavo_claim_word_call(dm_handle_t *h);
 
 __attribute__((always_inline)) inline bool dm_try_claim(dm_handle_t *h) {
   uintptr_t me = dm_self();
+  /* inside read with acquire order: it may be another thread's release
+   * (a handle biased anew while that thread was inside by its old bias). */
   if (h->owner.load(std::memory_order_relaxed) == me &&
-      h->inside.load(std::memory_order_relaxed) == 0) {
+      h->inside.load(std::memory_order_acquire) == 0) {
     h->inside.store(me, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (h->owner.load(std::memory_order_relaxed) == me &&
