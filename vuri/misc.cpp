@@ -14,17 +14,11 @@
  * published whole while the one it replaces stays readable (tables are
  * small: one slot per 64 KiB of records).
  */
-#include <errno.h>
 #include <sched.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-#include <unistd.h>
-#if defined(__linux__)
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#endif
 
 #include <new>
 
@@ -110,25 +104,21 @@ static_assert(dm_first_cell(dm_type_shift(SQL_HANDLE_ENV)) <= kDmChunkBytes / 4 
               "the pin words of the smallest cells take a quarter of a chunk at most");
 
 /*
- * Under AddressSanitizer a free cell is poisoned but for its busy word,
- * free-list link and bias words (the only fields read while it holds no
- * record), so that
+ * Under AddressSanitizer a free cell is poisoned but for its busy word and
+ * free-list link (the only fields read while it holds no record), so that
  * a record used after its handle was freed is reported as it would be had
  * its memory been given back.  The pin words, outside the cells, are never
  * poisoned.
  */
 static_assert(offsetof(dm_handle_t, busy) % 8 == 0 &&
                   offsetof(dm_handle_t, cell_next) ==
-                      offsetof(dm_handle_t, busy) + 8 &&
-                  offsetof(dm_handle_t, owner) ==
-                      offsetof(dm_handle_t, cell_next) + 8 &&
-                  offsetof(dm_handle_t, inside) == offsetof(dm_handle_t, owner) + 8,
+                      offsetof(dm_handle_t, busy) + 8,
               "the fields a free cell keeps lie side by side");
 void poison_cell(dm_handle_t *h, size_t size, bool on) {
 #ifdef VURI_ASAN
   char *cell = reinterpret_cast<char *>(h);
   size_t keep = offsetof(dm_handle_t, busy);
-  size_t after = offsetof(dm_handle_t, inside) + sizeof(h->inside);
+  size_t after = offsetof(dm_handle_t, cell_next) + sizeof(h->cell_next);
   if (on) {
     ASAN_POISON_MEMORY_REGION(cell, keep);
     ASAN_POISON_MEMORY_REGION(cell + after, size - after);
@@ -337,80 +327,8 @@ int _duzavo_handle_register(void *h, int type) {
 
 void _duzavo_handle_unregister(void *h) {
   if (h == nullptr || dm_cell_type(h) == 0) return;
-  dm_handle_t *head = static_cast<dm_handle_t *>(h);
-  dm_claim_harden(head);
-  head->busy.store(DM_BUSY_FREE, std::memory_order_seq_cst);
-}
-
-/*
- * The process-wide barrier that revokes a bias: every running thread of
- * the process executes a full memory barrier before it returns (the
- * others pass one when they are next scheduled).  The process registers
- * for it once; where the kernel refuses, biases are never given.
- */
-static bool barrier_registered() {
-#if defined(__linux__) && defined(__NR_membarrier)
-  static const bool ok = [] {
-    long cmds = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-    long need = MEMBARRIER_CMD_GLOBAL | MEMBARRIER_CMD_PRIVATE_EXPEDITED;
-    return cmds >= 0 && (cmds & need) == need &&
-           syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-  }();
-  return ok;
-#else
-  return false;
-#endif
-}
-
-static void process_barrier() {
-#if defined(__linux__) && defined(__NR_membarrier)
-  /* The process registered before it gave any bias.  A child made by
-   * fork is not registered (the kernel forgets it) and registers now;
-   * should that fail, the global barrier, slower but needing nothing,
-   * serves. */
-  for (;;) {
-    if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
-    if (errno == EINTR) continue;
-    if (errno == EPERM &&
-        syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0)
-      continue;
-    break;
-  }
-  while (syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0) != 0 && errno == EINTR) {
-  }
-#endif
-}
-
-bool _duzavo_claim_word_call(dm_handle_t *h) { return dm_claim_word(h, DM_BUSY_CALL); }
-
-/* The run of claims by one thread that biases a shared handle to it: 64
- * after the first revocation, doubled by each one after, at most 2^20. */
-static const uint32_t kFirstRun = 64;
-static const uint32_t kLongestRun = uint32_t{1} << 20;
-
-void _duzavo_settle_bias(dm_handle_t *h, uintptr_t owner) {
-  uintptr_t me = dm_self();
-  if (owner == DM_OWNER_NONE || owner == DM_OWNER_SHARED) {
-    /* The claimer holds the busy word, and no thread has the bias, so
-     * none is inside by one but in a try it gives up (inside is read
-     * after this, as in every claim). */
-    if (me != DM_OWNER_SHARED && barrier_registered()) {
-      h->owner.store(me, std::memory_order_relaxed);
-    } else {
-      /* No bias can be given here: the handle is shared for good, and no
-       * run of claims comes back to ask. */
-      h->owner.store(DM_OWNER_SHARED, std::memory_order_relaxed);
-      h->run_needed = UINT32_MAX;
-    }
-    return;
-  }
-  h->owner.store(DM_OWNER_SHARED, std::memory_order_seq_cst);
-  process_barrier();
-  h->run_thread = 0;
-  h->run_claims = 0;
-  h->run_needed = h->run_needed == 0 ? kFirstRun
-                  : h->run_needed < kLongestRun ? 2 * h->run_needed
-                                                : kLongestRun;
+  static_cast<dm_handle_t *>(h)->busy.store(DM_BUSY_FREE,
+                                            std::memory_order_seq_cst);
 }
 
 void _duzavo_wait_unpinned(dm_handle_t *h, int type, int unlock) {
@@ -425,8 +343,9 @@ void _duzavo_wait_unpinned(dm_handle_t *h, int type, int unlock) {
 int _duzavo_claim_after_hold(dm_handle_t *h) {
   for (unsigned round = 0;; round++) {
     if (dm_try_claim(h)) return 1;
-    int32_t b = dm_busy_seen(h);
-    if (b != DM_BUSY_HELD && b != DM_BUSY_IDLE) return 0;
+    if (h->busy.load(std::memory_order_acquire) != DM_BUSY_HELD &&
+        h->busy.load(std::memory_order_acquire) != DM_BUSY_IDLE)
+      return 0;
     _duzavo_backoff(round);
   }
 }
@@ -445,7 +364,7 @@ int _duzavo_claim_slow(dm_handle_t *h, int type) {
       got = 0;
       break;
     }
-    int32_t b = dm_busy_seen(h);
+    int32_t b = h->busy.load(std::memory_order_acquire);
     if (b == DM_BUSY_FREE) {
       got = -1;
       break;

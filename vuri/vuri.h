@@ -274,12 +274,10 @@ struct dm_relaxed {
  *                 transaction fixing statement states, a cancel's state
  *                 change, a clearing): another call waits for it to end.
  *
- * A handle is held only by a compare-and-exchange from DM_BUSY_IDLE, and
- * released by a store of DM_BUSY_IDLE (release order) by the one thread
- * that held it.  A call claims it the same way, or, on the thread the
- * handle is biased to, without a locked instruction (the biased claim
- * below); either way exactly one thread is ever inside a handle and sees
- * everything the previous one wrote.  A holder never
+ * A handle is claimed or held only by a compare-and-exchange from
+ * DM_BUSY_IDLE, and released by a store of DM_BUSY_IDLE (release order)
+ * by the one thread that claimed it, so exactly one thread is ever inside
+ * a handle and sees everything the previous one wrote.  A holder never
  * takes the process-wide lock while it holds, so that a thread waiting
  * for it may hold that lock; a statement or descriptor allocation, which
  * holds its connection, takes the connection's list_lock, so a thread
@@ -304,60 +302,11 @@ enum : int32_t { DM_CLOSING_NONE = 0, DM_CLOSING_DRIVER = 1, DM_CLOSING_FREE = 2
  * moment, and must find it free.  A record made with new (a pool entry)
  * starts free too; only the registry makes a handle idle.
  */
-template <class T, T kInit>
-struct dm_atomic_word : std::atomic<T> {
-  dm_atomic_word() noexcept { this->store(kInit, std::memory_order_relaxed); }
-  dm_atomic_word(const dm_atomic_word &) = delete;
-  using std::atomic<T>::operator=;
+struct dm_busy_word : std::atomic<int32_t> {
+  dm_busy_word() noexcept { store(DM_BUSY_FREE, std::memory_order_relaxed); }
+  dm_busy_word(const dm_busy_word &) = delete;
+  using std::atomic<int32_t>::operator=;
 };
-using dm_busy_word = dm_atomic_word<int32_t, DM_BUSY_FREE>;
-
-/*
- * The biased claim.
- *
- * Nearly every handle is only ever used by one thread, and the
- * compare-and-exchange of a claim is the dearest step of a call.  So a
- * handle is biased to the first thread that claims it: dm_handle_t::owner
- * holds that thread's tag (dm_self, its thread pointer), and that thread
- * claims by storing its tag in dm_handle_t::inside, which no other thread
- * writes, then reading owner and busy again; it releases by storing 0
- * there.  Another thread that claims the handle first holds the busy word
- * (DM_BUSY_HELD while it settles), then revokes the bias (owner
- * DM_OWNER_SHARED) and makes every thread of the process pass a full
- * memory barrier (membarrier, in _duzavo_settle_bias), and only then reads
- * inside: either the owner's store of its tag is visible then, and the
- * claim is refused as for a call inside, or the owner reads owner again
- * after the barrier, finds its bias gone, and takes the common road
- * instead.  From then every thread claims the handle by compare-and-
- * exchange, and after it has the busy word also reads inside, which the
- * owner's last release (release order) left 0.  A handle that one thread
- * then claims run_needed times in a row (a statement made on one thread
- * and used on another) is biased to that thread; each revocation doubles
- * the run needed, so that threads taking turns pay for few barriers.
- *
- *   owner   0 (no claim yet), a thread's tag, or DM_OWNER_SHARED; changed
- *           only by a thread that holds the busy word; relaxed.
- *   inside  the owner's tag while it is inside by its biased claim (or
- *           trying to be), else 0; written only by that thread.
- *
- * Where the kernel gives no process-wide barrier, or the processor gives
- * no thread pointer, no handle is ever biased and every claim is the
- * compare-and-exchange.  Both words are made with atomic stores, like the
- * busy word, since a stale handle's thread may read them in a free cell.
- */
-constexpr uintptr_t DM_OWNER_NONE = 0;
-constexpr uintptr_t DM_OWNER_SHARED = 1;
-using dm_owner_word = dm_atomic_word<uintptr_t, DM_OWNER_NONE>;
-
-#if defined(__x86_64__) || defined(__aarch64__)
-/* The calling thread's tag: its thread pointer, distinct among the live
- * threads and never 0 or 1. */
-inline uintptr_t dm_self() {
-  return reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
-}
-#else
-inline uintptr_t dm_self() { return DM_OWNER_SHARED; }
-#endif
 
 /*
  * The head shared by the four handle records.  The first three fields are
@@ -400,20 +349,10 @@ struct dm_handle_t {
    * and free it under diag_lock, as does an entry that clears the
    * handle's records. */
   std::atomic<dm_drvrec_t *> drvrec{nullptr};
-  /* The busy word: DM_BUSY_FREE, _IDLE, _CALL or _HELD (above). */
+  /* The busy word: DM_BUSY_FREE, _IDLE or _CALL (above). */
   dm_busy_word busy;
   /* Next free cell of the same type (registry). */
   dm_handle_t *cell_next = nullptr;
-  /* The biased claim's words (above). */
-  dm_owner_word owner;
-  dm_owner_word inside;
-  /* While owner is DM_OWNER_SHARED: the thread of the last claims by
-   * compare-and-exchange, how many it made in a row, and how many bias
-   * the handle to it.  Read and written only by a thread that holds the
-   * busy word. */
-  uintptr_t run_thread = 0;
-  uint32_t run_claims = 0;
-  uint32_t run_needed = 0;
   /* The diagnostic guard: held around every change and read of herr. */
   std::mutex herr_lock;
   /* Serialises the diagnostic calls on this handle (their cursor and the
@@ -958,8 +897,6 @@ inline H *dm_handle_new() {
  * list; a record made with new (a pool entry) is deleted.  A connection
  * is given back under the process-wide lock (let go while its pins are
  * waited for); the other types with or without it. */
-inline void dm_claim_harden(dm_handle_t *h);
-
 template <class H>
 inline void dm_handle_delete(H *h) {
   if (h == nullptr) return;
@@ -967,7 +904,6 @@ inline void dm_handle_delete(H *h) {
     delete h;
     return;
   }
-  dm_claim_harden(h);
   h->busy.store(DM_BUSY_FREE, std::memory_order_seq_cst);
   dm_wait_unpinned(h, H::kTag, H::kTag == SQL_HANDLE_DBC);
   h->~H();
@@ -1022,103 +958,23 @@ inline H *dm_pin_check(const void *p) {
  * Claiming a handle.
  * --------------------------------------------------------------------- */
 
-extern "C" {
-/* A claimer that holds h's busy word and found owner not its own tag
- * (misc.cpp): with no owner yet, or with DM_OWNER_SHARED after a run of
- * claims by this thread alone, h is biased to the calling thread if the
- * process can revoke biases; with another owner the bias is revoked
- * (DM_OWNER_SHARED and the process-wide barrier). */
-void _duzavo_settle_bias(dm_handle_t *h, uintptr_t owner);
-}
-
-/*
- * Takes h's busy word to `as` (DM_BUSY_CALL or _HELD) by compare-and-
- * exchange from idle: false when it is claimed, held or free, or when the
- * owner of its bias is inside it.  The word is held (DM_BUSY_HELD, which
- * others wait out) while the bias is settled and inside is read.  Acquire
- * order on both words: the claimer sees everything the last holder wrote,
- * whichever way that one claimed.
- */
-inline bool dm_claim_word(dm_handle_t *h, int32_t as) {
+/* Claims h (its busy word from idle to claimed); false when it is claimed
+ * already or free.  Acquire order: the claimer sees everything the last
+ * holder wrote before its release. */
+inline bool dm_try_claim(dm_handle_t *h) {
   int32_t idle = DM_BUSY_IDLE;
-  if (!h->busy.compare_exchange_strong(idle, DM_BUSY_HELD,
-                                       std::memory_order_acquire,
-                                       std::memory_order_relaxed))
-    return false;
-  uintptr_t me = dm_self();
-  uintptr_t owner = h->owner.load(std::memory_order_relaxed);
-  if (owner != me && owner != DM_OWNER_SHARED) _duzavo_settle_bias(h, owner);
-  if (h->inside.load(std::memory_order_acquire) != 0) {
-    h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
-    return false;
-  }
-  /* A claim made: on a shared handle it counts towards the run that
-   * biases the handle to this thread. */
-  if (owner == DM_OWNER_SHARED) {
-    if (h->run_thread != me) {
-      h->run_thread = me;
-      h->run_claims = 1;
-    } else if (++h->run_claims >= h->run_needed) {
-      _duzavo_settle_bias(h, owner);
-    }
-  }
-  if (as != DM_BUSY_HELD) h->busy.store(as, std::memory_order_relaxed);
-  return true;
-}
-
-/* Claims h for a call; false when a call is inside it, it is held, or it
- * is free.  On the thread h is biased to: the tag stored in inside, then
- * owner and busy read again (the signal fence keeps the compiler from
- * moving the store after the reads; the revoker's barrier does the rest,
- * see above).  A busy word not idle means a hold, a free or a revoker
- * settling: the compare-and-exchange road (out of line, to keep this one
- * short) sorts those out. */
-extern "C" bool _duzavo_claim_word_call(dm_handle_t *h);
-
-__attribute__((always_inline)) inline bool dm_try_claim(dm_handle_t *h) {
-  uintptr_t me = dm_self();
-  /* inside read with acquire order: it may be another thread's release
-   * (a handle biased anew while that thread was inside by its old bias). */
-  if (h->owner.load(std::memory_order_relaxed) == me &&
-      h->inside.load(std::memory_order_acquire) == 0) {
-    h->inside.store(me, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (h->owner.load(std::memory_order_relaxed) == me &&
-        h->busy.load(std::memory_order_acquire) == DM_BUSY_IDLE)
-      return true;
-    h->inside.store(0, std::memory_order_release);
-  }
-  return _duzavo_claim_word_call(h);
+  return h->busy.compare_exchange_strong(idle, DM_BUSY_CALL,
+                                         std::memory_order_acquire,
+                                         std::memory_order_relaxed);
 }
 
 /* Holds h (DM_BUSY_HELD) for work of the driver manager's own; false
  * when it is claimed, held or free. */
-inline bool dm_try_hold(dm_handle_t *h) { return dm_claim_word(h, DM_BUSY_HELD); }
-
-/* What a claim of h that failed met: DM_BUSY_FREE, DM_BUSY_HELD (a hold,
- * or a claimer settling), DM_BUSY_CALL (a call inside, by either claim),
- * or DM_BUSY_IDLE (released since). */
-inline int32_t dm_busy_seen(const dm_handle_t *h) {
-  int32_t b = h->busy.load(std::memory_order_acquire);
-  if (b == DM_BUSY_IDLE && h->inside.load(std::memory_order_acquire) != 0)
-    return DM_BUSY_CALL;
-  return b;
-}
-
-/* Turns the calling thread's biased claim of h, if it has one, into a
- * claim of the busy word (DM_BUSY_CALL), for code that then changes the
- * busy word itself (a free).  A claimer settling holds the word only
- * until it has read inside, which it finds set: it is waited out. */
-inline void dm_claim_harden(dm_handle_t *h) {
-  if (h->inside.load(std::memory_order_relaxed) != dm_self()) return;
-  for (;;) {
-    int32_t idle = DM_BUSY_IDLE;
-    if (h->busy.compare_exchange_weak(idle, DM_BUSY_CALL,
-                                      std::memory_order_acquire,
-                                      std::memory_order_relaxed))
-      break;
-  }
-  h->inside.store(0, std::memory_order_release);
+inline bool dm_try_hold(dm_handle_t *h) {
+  int32_t idle = DM_BUSY_IDLE;
+  return h->busy.compare_exchange_strong(idle, DM_BUSY_HELD,
+                                         std::memory_order_acquire,
+                                         std::memory_order_relaxed);
 }
 
 extern "C" {
@@ -1141,14 +997,9 @@ inline bool dm_claim(dm_handle_t *h) {
   return dm_try_claim(h) || _duzavo_claim_after_hold(h) != 0;
 }
 
-/* Releases a claim or hold made by this thread: the biased claim when
- * inside holds this thread's tag (no other thread stores it), else the
- * busy word. */
+/* Releases a claim or hold made by this thread. */
 inline void dm_release(dm_handle_t *h) {
-  if (h->inside.load(std::memory_order_relaxed) == dm_self())
-    h->inside.store(0, std::memory_order_release);
-  else
-    h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
+  h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
 }
 
 /* ------------------------------------------------------------------------
