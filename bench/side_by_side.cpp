@@ -12,6 +12,17 @@
 // builds shows here where separate runs of fetch_bench differ by more.
 // Cases: SQLNumResultCols; SQLFetch; SQLFetch + SQLGetData(SQL_C_SLONG);
 // SQLBindCol(SQL_C_SLONG) + SQLFetch.  Added ns are per call.
+//
+//   side_by_side -t 1,2,4,8 DRIVER LIB...
+//
+// compares how the builds scale instead: for each thread count, each
+// thread on its own connection runs a block of the case at the same
+// moment as the others, and the round's throughput is the sum of the
+// threads' own rates.  Rounds of every build and count are interleaved,
+// so that all see the same machine; the best round counts.  Printed per
+// build: scaling (throughput at n threads / at 1) and that scaling as a
+// share of the driver's own (called directly), for SQLNumResultCols and
+// SQLFetch + SQLGetData.
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,6 +30,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +91,7 @@ SQLHSTMT Statement(Lib &l, SQLHDBC dbc) {
   return s;
 }
 
-void Open(Lib &l, const std::string &driver, bool direct) {
+void Open(Lib &l) {
   l.dl = dlopen(l.path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (l.dl == nullptr) {
     fprintf(stderr, "%s\n", dlerror());
@@ -90,6 +105,10 @@ void Open(Lib &l, const std::string &driver, bool direct) {
   Sym(l.dl, "SQLFetch", &l.fetch);
   Sym(l.dl, "SQLGetData", &l.get_data);
   Sym(l.dl, "SQLBindCol", &l.bind_col);
+}
+
+// A connection of the library's own and its two statements.
+void Connect(Lib &l, const std::string &driver, bool direct) {
   SQLHENV env = nullptr;
   SQLHDBC dbc = nullptr;
   l.alloc(SQL_HANDLE_ENV, nullptr, &env);
@@ -107,6 +126,122 @@ void Open(Lib &l, const std::string &driver, bool direct) {
 }
 
 // One block of a case; ns per row.
+double Block(Lib &l, int c, int n);
+
+// Threads that run blocks at the same moment: Run(k, job) has threads 0
+// to k-1 each call job(i) once, started together.
+class Crew {
+ public:
+  explicit Crew(int n) {
+    for (int i = 0; i < n; i++) threads_.emplace_back([this, i] { Work(i); });
+  }
+  ~Crew() {
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    for (std::thread &t : threads_) t.join();
+  }
+  template <class F>
+  void Run(int k, F job) {
+    std::unique_lock<std::mutex> g(mu_);
+    job_ = job;
+    active_ = k;
+    arrived_ = 0;
+    finished_ = 0;
+    gen_++;
+    cv_.notify_all();
+    done_cv_.wait(g, [&] { return finished_ == active_; });
+  }
+
+ private:
+  void Work(int i) {
+    unsigned seen = 0;
+    for (;;) {
+      std::function<void(int)> job;
+      int k;
+      {
+        std::unique_lock<std::mutex> g(mu_);
+        cv_.wait(g, [&] { return quit_ || gen_ != seen; });
+        if (quit_) return;
+        seen = gen_;
+        k = active_;
+        job = job_;
+      }
+      if (i < k) {
+        // Start together: every thread of the round arrives first.
+        arrived_.fetch_add(1);
+        while (arrived_.load() < k) {
+        }
+        job(i);
+        std::lock_guard<std::mutex> g(mu_);
+        if (++finished_ == active_) done_cv_.notify_one();
+      }
+    }
+  }
+  std::vector<std::thread> threads_;
+  std::mutex mu_;
+  std::condition_variable cv_, done_cv_;
+  std::function<void(int)> job_;
+  unsigned gen_ = 0;
+  int active_ = 0, finished_ = 0;
+  std::atomic<int> arrived_{0};
+  bool quit_ = false;
+};
+
+int Scaling(const std::vector<int> &counts, char **paths, int npaths) {
+  const int kThreadCases[] = {kNumCols, kGetData};
+  int most = 1;
+  for (int n : counts) most = n > most ? n : most;
+  // Per build, per thread a library view of its own connection.
+  std::vector<std::vector<Lib>> libs(npaths, std::vector<Lib>(most));
+  for (int b = 0; b < npaths; b++) {
+    Lib proto;
+    proto.path = paths[b];
+    Open(proto);
+    for (int t = 0; t < most; t++) {
+      libs[b][t] = proto;
+      Connect(libs[b][t], paths[0], b == 0);
+    }
+  }
+  Crew crew(most);
+  const int kBlock = 100000, kRounds = 40;
+  // best[case][build][count]: the best throughput, calls per ns.
+  std::vector<std::vector<std::vector<double>>> best(
+      2, std::vector<std::vector<double>>(npaths, std::vector<double>(counts.size(), 0)));
+  for (int round = 0; round < kRounds; round++)
+    for (int c = 0; c < 2; c++)
+      for (size_t k = 0; k < counts.size(); k++)
+        for (int b = 0; b < npaths; b++) {
+          int n = counts[k];
+          std::vector<double> ns(n);
+          crew.Run(n, [&](int i) { ns[i] = Block(libs[b][i], kThreadCases[c], kBlock); });
+          double thr = 0;
+          for (double t : ns) thr += kCallsPerRow[kThreadCases[c]] / t;
+          if (thr > best[c][b][k]) best[c][b][k] = thr;
+        }
+  printf("scaling: throughput at n threads / at 1 (best of %d rounds of %d-row blocks,\n"
+         "interleaved); share = a build's scaling / the driver's own (first line)\n",
+         kRounds, kBlock);
+  for (int c = 0; c < 2; c++) {
+    printf("\n%-36s", kCaseNames[kThreadCases[c]]);
+    for (int n : counts) printf("   %2d: scale share", n);
+    printf("\n");
+    for (int b = 0; b < npaths; b++) {
+      printf("%-36s", paths[b]);
+      for (size_t k = 0; k < counts.size(); k++) {
+        double scale = best[c][b][k] / best[c][b][0];
+        double direct = best[c][0][k] / best[c][0][0];
+        printf("       %5.2f %5.2f", scale, scale / direct);
+      }
+      printf("\n");
+    }
+  }
+  return 0;
+}
+
+
 double Block(Lib &l, int c, int n) {
   SQLSMALLINT cols = 0;
   double t0 = Now();
@@ -133,8 +268,19 @@ double Block(Lib &l, int c, int n) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  std::vector<int> counts;
+  if (argc > 2 && strcmp(argv[1], "-t") == 0) {
+    for (const char *p = argv[2]; *p != 0;) {
+      counts.push_back(atoi(p));
+      while (*p != 0 && *p != ',') p++;
+      if (*p == ',') p++;
+    }
+    if (counts.empty() || counts[0] != 1) counts.insert(counts.begin(), 1);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 3) {
-    fprintf(stderr, "usage: %s DRIVER LIB...\n", argv[0]);
+    fprintf(stderr, "usage: %s [-t 1,2,4,8] DRIVER LIB...\n", argv[0]);
     return 2;
   }
   // A private, empty configuration: DRIVER= names the driver's file.
@@ -147,11 +293,19 @@ int main(int argc, char **argv) {
   setenv("ODBCINI", ini.c_str(), 1);
   setenv("HOME", dir, 1);
   std::thread([] {}).join();
+  if (!counts.empty()) {
+    int rc = Scaling(counts, argv + 1, argc - 1);
+    remove(ini.c_str());
+    remove(inst.c_str());
+    rmdir(dir);
+    return rc;
+  }
 
   std::vector<Lib> libs(argc - 1);
   for (int i = 1; i < argc; i++) {
     libs[i - 1].path = argv[i];
-    Open(libs[i - 1], argv[1], i == 1);
+    Open(libs[i - 1]);
+    Connect(libs[i - 1], argv[1], i == 1);
   }
   std::vector<std::vector<double>> best(libs.size(), std::vector<double>(kCases, 1e300));
   for (int round = 0; round < 200; round++)

@@ -621,6 +621,59 @@ TEST_F(ThreadTest, FreeAgainstCallThreads) {
   }
 }
 
+// Calls on a stale handle: threads keep calling on the last statement
+// handed out while the main thread frees it and makes the next one, which
+// takes the same cell.  A stale call finds the handle gone
+// (SQL_INVALID_HANDLE) or works on the statement now in the cell, like any
+// call on it: alone in the driver or refused (S1010).  The statements are
+// used first by the stale callers, so that each is theirs to claim without
+// a locked instruction when it is freed under them.
+TEST_F(ThreadTest, StaleHandleCallsBesideTheStatementMadeNextInItsCell) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  std::atomic<SQLHSTMT> live{SQL_NULL_HSTMT};
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0}, reused{0};
+  std::atomic<long> stale_calls{0};
+  auto stale_caller = [&] {
+    while (!stop) {
+      SQLHSTMT s = live.load();
+      if (s == SQL_NULL_HSTMT) continue;
+      SQLLEN count = 0;
+      SQLRETURN rc = SQLRowCount(s, &count);
+      if (rc != SQL_SUCCESS && rc != SQL_ERROR && rc != SQL_INVALID_HANDLE) bad++;
+      stale_calls++;
+    }
+  };
+  drv_->ResetConcurrency();
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 3; i++) callers.emplace_back(stale_caller);
+  SQLHSTMT last = SQL_NULL_HSTMT;
+  for (int round = 0; round < 200; round++) {
+    SQLHSTMT s = w.Stmt();
+    if (s == last) reused++;
+    long before = stale_calls;
+    live = s;
+    while (stale_calls < before + 6) sched_yield();
+    for (int i = 0; i < 50; i++) {
+      SQLLEN count = 0;
+      SQLRETURN rc = SQLRowCount(s, &count);
+      if (rc != SQL_SUCCESS && rc != SQL_ERROR) bad++;
+    }
+    SQLRETURN rc;
+    while ((rc = SQLFreeHandle(SQL_HANDLE_STMT, s)) == SQL_ERROR) {
+    }
+    if (rc != SQL_SUCCESS) bad++;
+    last = s;
+    TrimLog(round);
+  }
+  stop = true;
+  for (std::thread &t : callers) t.join();
+  EXPECT_EQ(0, bad.load());
+  EXPECT_GT(reused.load(), 100) << "the cells were not made again";
+  EXPECT_EQ(1, drv_->MaxConcurrency());
+}
+
 // SQLDisconnect against a thread fetching on the connection's statement:
 // refused (S1010) while the fetch is inside, done between two calls; the
 // fetching thread then finds its statement gone.  (The disconnect looks at

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -403,6 +405,119 @@ TEST(Registry, ClaimsAndTheSlowRoad) {
   dm_handle_delete(dbc);
   DM_UNLOCK();
   EXPECT_EQ(-1, _duzavo_claim_slow(dbc, SQL_HANDLE_DBC));
+}
+
+
+// A thread that runs the steps it is given, one at a time, each to its
+// end before Do returns: the claims below are made by two threads that
+// live for the whole test, as an application's do.
+class StepThread {
+ public:
+  StepThread() : t_([this] { Loop(); }) {}
+  ~StepThread() {
+    Do(nullptr);
+    t_.join();
+  }
+  void Do(std::function<void()> step) {
+    std::unique_lock<std::mutex> g(mu_);
+    step_ = std::move(step);
+    pending_ = true;
+    cv_.notify_all();
+    cv_.wait(g, [&] { return !pending_; });
+  }
+
+ private:
+  void Loop() {
+    for (;;) {
+      std::unique_lock<std::mutex> g(mu_);
+      cv_.wait(g, [&] { return pending_; });
+      std::function<void()> step = std::move(step_);
+      if (step) step();
+      pending_ = false;
+      cv_.notify_all();
+      if (!step) return;
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::function<void()> step_;
+  bool pending_ = false;
+  std::thread t_;
+};
+
+// The biased claim: the first claimer's thread owns the handle and claims
+// it again without the busy word; a second thread revokes the bias and is
+// refused while the owner is inside, claims by the busy word once it has
+// left, and takes the bias over after a run of claims of its own; a free
+// made inside a biased claim leaves the thread's slot empty.
+TEST(Registry, BiasedClaimsAcrossThreads) {
+  DM_LOCK();
+  dm_hstmt_t *h = dm_handle_new<dm_hstmt_t>();
+  h->type = SQL_HANDLE_STMT;
+  ASSERT_EQ(0, _duzavo_handle_register(h, SQL_HANDLE_STMT));
+  DM_UNLOCK();
+  StepThread a, b;
+  uintptr_t slot_a = 0, slot_b = 0;
+  a.Do([&] {
+    ASSERT_TRUE(dm_try_claim(h));  // the first claim, by the busy word
+    dm_release(h);
+    slot_a = reinterpret_cast<uintptr_t>(_duzavo_slot);
+  });
+  if (slot_a == 0 || h->owner.load() != slot_a) {
+    DM_LOCK();
+    _duzavo_handle_unregister(h);
+    dm_handle_delete(h);
+    DM_UNLOCK();
+    GTEST_SKIP() << "no process-wide barrier here: no handle is biased";
+  }
+  a.Do([&] {
+    EXPECT_TRUE(dm_try_claim(h));
+    EXPECT_EQ(DM_BUSY_IDLE, h->busy.load());  // inside by the bias alone
+    EXPECT_FALSE(dm_try_claim(h));            // a call from inside the call
+  });
+  b.Do([&] {
+    EXPECT_FALSE(dm_try_claim(h));
+    EXPECT_FALSE(dm_try_hold(h));
+    EXPECT_EQ(DM_BUSY_CALL, dm_busy_seen(h));
+    EXPECT_EQ(slot_a | DM_OWNER_REVOKED, h->owner.load());
+  });
+  a.Do([&] {
+    dm_release(h);
+    EXPECT_EQ(DM_BUSY_IDLE, dm_busy_seen(h));
+  });
+  b.Do([&] {
+    slot_b = reinterpret_cast<uintptr_t>(_duzavo_slot);
+    for (int i = 0; i < 64; i++) {
+      ASSERT_TRUE(dm_try_claim(h));
+      if (i == 0) {
+        EXPECT_EQ(DM_BUSY_CALL, h->busy.load());
+      }
+      dm_release(h);
+    }
+    EXPECT_EQ(slot_b, h->owner.load());  // biased to b after its run
+    EXPECT_TRUE(dm_try_claim(h));
+    EXPECT_EQ(DM_BUSY_IDLE, h->busy.load());
+  });
+  a.Do([&] {
+    EXPECT_FALSE(dm_try_claim(h));  // b is inside by its new bias
+    EXPECT_EQ(slot_b | DM_OWNER_REVOKED, h->owner.load());
+  });
+  b.Do([&] {
+    dm_release(h);
+    EXPECT_TRUE(dm_try_claim(h));  // revoked: by the busy word again
+    EXPECT_EQ(DM_BUSY_CALL, h->busy.load());
+    dm_release(h);
+  });
+  a.Do([&] {
+    ASSERT_TRUE(dm_try_claim(h));
+    DM_LOCK();
+    _duzavo_handle_unregister(h);
+    dm_handle_delete(h);
+    DM_UNLOCK();
+    EXPECT_EQ(nullptr, _duzavo_slot->in.load());
+    EXPECT_EQ(DM_OWNER_NONE, h->owner.load());
+    EXPECT_FALSE(dm_try_claim(h));
+  });
 }
 
 }  // namespace

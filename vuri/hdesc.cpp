@@ -723,7 +723,7 @@ int _duzavo_claim_children(dm_hdbc_t *hdbc, int stmts) {
     /* A hold of the driver manager's own (a transaction) is waited
      * for; a call inside, or a hold of a copy, refuses. */
     if (refused->holds != 0 ||
-        refused->busy.load(std::memory_order_acquire) != DM_BUSY_HELD)
+        dm_busy_seen(refused) != DM_BUSY_HELD)
       return 0;
     g.unlock();
     _duzavo_backoff(round);

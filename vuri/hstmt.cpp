@@ -349,7 +349,7 @@ static bool claim_descs_for_free(dm_hstmt_t *stmt) {
     while (i-- > 0)
       if (stmt->imp_desc[i] != nullptr) dm_release(stmt->imp_desc[i]);
     if (refused->holds != 0 ||
-        refused->busy.load(std::memory_order_acquire) != DM_BUSY_HELD)
+        dm_busy_seen(refused) != DM_BUSY_HELD)
       return false;
     g.unlock();
     _duzavo_backoff(round);

@@ -14,11 +14,17 @@
  * published whole while the one it replaces stays readable (tables are
  * small: one slot per 64 KiB of records).
  */
+#include <errno.h>
 #include <sched.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#endif
 
 #include <new>
 
@@ -104,21 +110,23 @@ static_assert(dm_first_cell(dm_type_shift(SQL_HANDLE_ENV)) <= kDmChunkBytes / 4 
               "the pin words of the smallest cells take a quarter of a chunk at most");
 
 /*
- * Under AddressSanitizer a free cell is poisoned but for its busy word and
- * free-list link (the only fields read while it holds no record), so that
- * a record used after its handle was freed is reported as it would be had
+ * Under AddressSanitizer a free cell is poisoned but for its busy word,
+ * free-list link and owner word (the only fields read while it holds no
+ * record), so that a record used after its handle was freed is reported as it would be had
  * its memory been given back.  The pin words, outside the cells, are never
  * poisoned.
  */
 static_assert(offsetof(dm_handle_t, busy) % 8 == 0 &&
                   offsetof(dm_handle_t, cell_next) ==
-                      offsetof(dm_handle_t, busy) + 8,
+                      offsetof(dm_handle_t, busy) + 8 &&
+                  offsetof(dm_handle_t, owner) ==
+                      offsetof(dm_handle_t, cell_next) + 8,
               "the fields a free cell keeps lie side by side");
 void poison_cell(dm_handle_t *h, size_t size, bool on) {
 #ifdef VURI_ASAN
   char *cell = reinterpret_cast<char *>(h);
   size_t keep = offsetof(dm_handle_t, busy);
-  size_t after = offsetof(dm_handle_t, cell_next) + sizeof(h->cell_next);
+  size_t after = offsetof(dm_handle_t, owner) + sizeof(h->owner);
   if (on) {
     ASAN_POISON_MEMORY_REGION(cell, keep);
     ASAN_POISON_MEMORY_REGION(cell + after, size - after);
@@ -263,7 +271,7 @@ cell_cache *my_cache() {
 }  // namespace
 
 std::atomic<const dm_chunk_table *> _duzavo_chunks{&initial_table};
-thread_local dm_chunk_seen _duzavo_chunk_seen __attribute__((tls_model("initial-exec"))) = {0, 0};
+__thread dm_chunk_seen _duzavo_chunk_seen __attribute__((tls_model("initial-exec"))) = {0, 0};
 
 dm_handle_t *_duzavo_cell_take(int type) {
   if (type < SQL_HANDLE_ENV || type > SQL_HANDLE_DESC) return nullptr;
@@ -327,8 +335,183 @@ int _duzavo_handle_register(void *h, int type) {
 
 void _duzavo_handle_unregister(void *h) {
   if (h == nullptr || dm_cell_type(h) == 0) return;
-  static_cast<dm_handle_t *>(h)->busy.store(DM_BUSY_FREE,
-                                            std::memory_order_seq_cst);
+  dm_handle_t *head = static_cast<dm_handle_t *>(h);
+  dm_claim_harden(head);
+  head->busy.store(DM_BUSY_FREE, std::memory_order_seq_cst);
+}
+
+/*
+ * The process-wide barrier that revokes a bias: every running thread of
+ * the process executes a full memory barrier before it returns (the
+ * others pass one when they are next scheduled).  The process registers
+ * for it once; where the kernel refuses, biases are never given.
+ */
+static bool barrier_registered() {
+#if defined(__linux__) && defined(__NR_membarrier)
+  static const bool ok = [] {
+    long cmds = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    long need = MEMBARRIER_CMD_GLOBAL | MEMBARRIER_CMD_PRIVATE_EXPEDITED;
+    return cmds >= 0 && (cmds & need) == need &&
+           syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  }();
+  return ok;
+#else
+  return false;
+#endif
+}
+
+static void process_barrier() {
+#if defined(__linux__) && defined(__NR_membarrier)
+  /* The process registered before it gave any bias.  A child made by
+   * fork is not registered (the kernel forgets it) and registers now;
+   * should that fail, the global barrier, slower but needing nothing,
+   * serves. */
+  for (;;) {
+    if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
+    if (errno == EINTR) continue;
+    if (errno == EPERM &&
+        syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0)
+      continue;
+    break;
+  }
+  while (syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0) != 0 && errno == EINTR) {
+  }
+#endif
+}
+
+/*
+ * The inside slots.  A slot is never given back to the allocator, since
+ * an owner word names it for as long as the handle lives; a thread that
+ * ends puts its slot on the pool, where the next thread that needs one
+ * takes it.  The pool's lock orders the ended thread's writes before
+ * those of the thread that takes its slot up.
+ */
+__thread dm_inside_slot *_duzavo_slot __attribute__((tls_model("initial-exec"))) = nullptr;
+
+namespace {
+pthread_mutex_t slot_lock = PTHREAD_MUTEX_INITIALIZER;
+dm_inside_slot *slot_pool = nullptr;
+/* Set when the thread's slot was given back: a claim made by its later
+ * exit work (another library's thread-exit code calling in) takes none. */
+thread_local bool slot_given_back = false;
+
+/* Gives the thread's slot back at its end (a thread_local's destructor,
+ * like the cell cache's guard, which also keeps this library loaded while
+ * a thread that has one lives). */
+struct slot_guard {
+  ~slot_guard() {
+    dm_inside_slot *slot = _duzavo_slot;
+    _duzavo_slot = nullptr;
+    slot_given_back = true;
+    /* A thread that ends inside a handle leaves it busy for good, as a
+     * claimed busy word would; its slot stays with it. */
+    if (slot == nullptr || slot->in.load(std::memory_order_relaxed) != nullptr) return;
+    pthread_mutex_lock(&slot_lock);
+    slot->next_free = slot_pool;
+    slot_pool = slot;
+    pthread_mutex_unlock(&slot_lock);
+  }
+};
+
+/* The calling thread's slot, taken now if it has none; NULL without
+ * memory, in a thread's exit work, or where no bias is ever given. */
+dm_inside_slot *my_slot() {
+  if (_duzavo_slot != nullptr) return _duzavo_slot;
+  if (slot_given_back || !barrier_registered()) return nullptr;
+  pthread_mutex_lock(&slot_lock);
+  dm_inside_slot *slot = slot_pool;
+  if (slot != nullptr) slot_pool = slot->next_free;
+  pthread_mutex_unlock(&slot_lock);
+  if (slot == nullptr) slot = new (std::nothrow) dm_inside_slot;
+  if (slot == nullptr) return nullptr;
+  static thread_local slot_guard guard;
+  (void)guard;
+  _duzavo_slot = slot;
+  return slot;
+}
+}  // namespace
+
+/* The run of claims by one thread that biases a revoked handle to it: 64
+ * after the first revocation, doubled by each one after, at most 2^20. */
+static const uint32_t kFirstRun = 64;
+static const uint32_t kLongestRun = uint32_t{1} << 20;
+
+/*
+ * The claimer holds h's busy word (DM_BUSY_HELD) and owner is not its own
+ * slot: gives a first bias, revokes another thread's, and counts the run
+ * that biases a revoked handle to this thread.  False when the thread
+ * whose slot owner names is inside h.
+ */
+static bool settle_claim(dm_handle_t *h, uintptr_t owner) {
+  dm_inside_slot *me = my_slot();
+  uintptr_t mine = reinterpret_cast<uintptr_t>(me);
+  if (owner == DM_OWNER_NONE) {
+    /* A first claim: no thread has had a bias, so none is inside by one. */
+    if (me != nullptr)
+      h->owner.store(mine, std::memory_order_relaxed);
+    else if (!barrier_registered())
+      h->owner.store(DM_OWNER_SHARED, std::memory_order_relaxed);
+    return true;
+  }
+  if (owner == DM_OWNER_SHARED) return true;
+  dm_inside_slot *slot = dm_owner_slot(owner);
+  if ((owner & DM_OWNER_REVOKED) == 0 && slot != me) {
+    /* Another thread's bias (or one whose thread has ended): revoked
+     * before its slot is read, see vuri.h. */
+    h->owner.store(owner | DM_OWNER_REVOKED, std::memory_order_seq_cst);
+    process_barrier();
+    h->run_slot = 0;
+    h->run_claims = 0;
+    h->run_needed = h->run_needed == 0 ? kFirstRun
+                    : h->run_needed < kLongestRun ? 2 * h->run_needed
+                                                  : kLongestRun;
+  }
+  if (slot->in.load(std::memory_order_acquire) == h) return false;
+  if (me == nullptr || (owner & DM_OWNER_REVOKED) == 0) return true;
+  /* A claim on a revoked handle, whose old owner is not inside and cannot
+   * come in by its bias again: it counts towards the run. */
+  if (h->run_slot != mine) {
+    h->run_slot = mine;
+    h->run_claims = 1;
+  } else if (++h->run_claims >= h->run_needed) {
+    h->owner.store(mine, std::memory_order_relaxed);
+  }
+  return true;
+}
+
+bool _duzavo_claim_word(dm_handle_t *h, int32_t as) {
+  int32_t idle = DM_BUSY_IDLE;
+  if (!h->busy.compare_exchange_strong(idle, DM_BUSY_HELD,
+                                       std::memory_order_acquire,
+                                       std::memory_order_relaxed))
+    return false;
+  uintptr_t owner = h->owner.load(std::memory_order_relaxed);
+  dm_inside_slot *me = _duzavo_slot;
+  bool ok = me != nullptr && owner == reinterpret_cast<uintptr_t>(me)
+                /* Biased to this thread, which is inside h only if it
+                 * calls in again from inside. */
+                ? me->in.load(std::memory_order_relaxed) != h
+                : settle_claim(h, owner);
+  if (!ok) {
+    h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
+    return false;
+  }
+  if (as != DM_BUSY_HELD) h->busy.store(as, std::memory_order_relaxed);
+  return true;
+}
+
+/* A claimer settling holds the busy word only until it has read the slot,
+ * which it finds holding h: it is waited out. */
+void _duzavo_claim_harden(dm_handle_t *h) {
+  for (unsigned round = 0;; round++) {
+    int32_t idle = DM_BUSY_IDLE;
+    if (h->busy.compare_exchange_weak(idle, DM_BUSY_CALL,
+                                      std::memory_order_acquire,
+                                      std::memory_order_relaxed))
+      break;
+    _duzavo_backoff(round);
+  }
+  _duzavo_slot->in.store(nullptr, std::memory_order_release);
 }
 
 void _duzavo_wait_unpinned(dm_handle_t *h, int type, int unlock) {
@@ -343,9 +526,8 @@ void _duzavo_wait_unpinned(dm_handle_t *h, int type, int unlock) {
 int _duzavo_claim_after_hold(dm_handle_t *h) {
   for (unsigned round = 0;; round++) {
     if (dm_try_claim(h)) return 1;
-    if (h->busy.load(std::memory_order_acquire) != DM_BUSY_HELD &&
-        h->busy.load(std::memory_order_acquire) != DM_BUSY_IDLE)
-      return 0;
+    int32_t b = dm_busy_seen(h);
+    if (b != DM_BUSY_HELD && b != DM_BUSY_IDLE) return 0;
     _duzavo_backoff(round);
   }
 }
@@ -355,31 +537,36 @@ int _duzavo_claim_after_hold(dm_handle_t *h) {
  * that a handle found live here can take the S1010 of a refused call even
  * when its free is running: the record stays until the pin goes, and the
  * running call's own pushes meet it under the handle's diagnostic guard.
+ * A handle whose free is inside (closing for the free) is not refused but
+ * waited out, unpinned: the free waits for the pins to go, and calls that
+ * kept coming in and pinning the cell to take their S1010 would keep it
+ * waiting for ever.  The free then ends (the handle is gone) or is refused
+ * (the call goes on as on any handle).
  */
 int _duzavo_claim_slow(dm_handle_t *h, int type) {
-  if (dm_cell_type(h) != type || !dm_pin(h, type)) return -1;
-  int got;
+  if (dm_cell_type(h) != type) return -1;
   for (unsigned round = 0;; round++) {
+    if (!dm_pin(h, type)) return -1;
+    int got = -2;
+    int32_t b = DM_BUSY_IDLE;
     if (dm_try_claim(h)) {
       got = 0;
-      break;
+    } else {
+      b = dm_busy_seen(h);
+      if (b == DM_BUSY_FREE) {
+        got = -1;
+      } else if (b == DM_BUSY_CALL && dm_closing(h) != DM_CLOSING_FREE) {
+        _duzavo_post_error(h, en_S1010);
+        got = 1;
+      }
     }
-    int32_t b = h->busy.load(std::memory_order_acquire);
-    if (b == DM_BUSY_FREE) {
-      got = -1;
-      break;
-    }
-    if (b == DM_BUSY_CALL) {
-      _duzavo_post_error(h, en_S1010);
-      got = 1;
-      break;
-    }
+    dm_unpin(h, type);
+    if (got != -2) return got;
     /* Held for the driver manager's own work, which ends soon and which
-     * no call is refused for; or released between the two looks. */
-    if (b == DM_BUSY_HELD) _duzavo_backoff(round);
+     * no call is refused for, or a free inside; or released between the
+     * two looks, and tried again at once. */
+    if (b != DM_BUSY_IDLE) _duzavo_backoff(round);
   }
-  dm_unpin(h, type);
-  return got;
 }
 
 dm_handle_t *dm_pin_any(int type, const void *p) {

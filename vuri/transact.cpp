@@ -112,7 +112,7 @@ static dm_hstmt_t *claim_statements(dm_hdbc_t *hdbc, bool *refused) {
       while (s != nullptr && dm_try_hold(s)) s = s->next;
       if (s == nullptr) return first;
       for (dm_hstmt_t *t = first; t != s; t = t->next) dm_release(t);
-      if (s->busy.load(std::memory_order_acquire) == DM_BUSY_CALL) {
+      if (dm_busy_seen(s) == DM_BUSY_CALL) {
         *refused = true;
         return nullptr;
       }

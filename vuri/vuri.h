@@ -20,7 +20,8 @@
  *    registered, and a check never reads memory that is not one of our
  *    cells.
  *  - A call is inside a connection, statement or descriptor only while it
- *    holds the handle's busy word (dm_try_claim ... dm_release).  The
+ *    holds the handle's claim (dm_try_claim ... dm_release: its busy word,
+ *    or its thread's inside slot for a handle biased to it).  The
  *    claim is what makes the handle's own fields the call's: everything a
  *    record holds that no other thread reads is written only by the
  *    thread that holds its claim.  The few fields another thread may read
@@ -274,10 +275,12 @@ struct dm_relaxed {
  *                 transaction fixing statement states, a cancel's state
  *                 change, a clearing): another call waits for it to end.
  *
- * A handle is claimed or held only by a compare-and-exchange from
- * DM_BUSY_IDLE, and released by a store of DM_BUSY_IDLE (release order)
- * by the one thread that claimed it, so exactly one thread is ever inside
- * a handle and sees everything the previous one wrote.  A holder never
+ * A handle is held only by a compare-and-exchange from DM_BUSY_IDLE, and
+ * released by a store of DM_BUSY_IDLE (release order) by the one thread
+ * that held it.  A call claims it the same way, or, on the thread the
+ * handle is biased to, without a locked instruction (the biased claim
+ * below); either way exactly one thread is ever inside a handle and sees
+ * everything the previous one wrote.  A holder never
  * takes the process-wide lock while it holds, so that a thread waiting
  * for it may hold that lock; a statement or descriptor allocation, which
  * holds its connection, takes the connection's list_lock, so a thread
@@ -302,11 +305,85 @@ enum : int32_t { DM_CLOSING_NONE = 0, DM_CLOSING_DRIVER = 1, DM_CLOSING_FREE = 2
  * moment, and must find it free.  A record made with new (a pool entry)
  * starts free too; only the registry makes a handle idle.
  */
-struct dm_busy_word : std::atomic<int32_t> {
-  dm_busy_word() noexcept { store(DM_BUSY_FREE, std::memory_order_relaxed); }
-  dm_busy_word(const dm_busy_word &) = delete;
-  using std::atomic<int32_t>::operator=;
+template <class T, T kInit>
+struct dm_atomic_word : std::atomic<T> {
+  dm_atomic_word() noexcept { this->store(kInit, std::memory_order_relaxed); }
+  dm_atomic_word(const dm_atomic_word &) = delete;
+  using std::atomic<T>::operator=;
 };
+using dm_busy_word = dm_atomic_word<int32_t, DM_BUSY_FREE>;
+
+/*
+ * The biased claim.
+ *
+ * Nearly every handle is only ever used by one thread, and the
+ * compare-and-exchange of a claim is the dearest step of a call.  So a
+ * handle is biased to the first thread that claims it, and that thread
+ * claims it without a locked instruction.
+ *
+ * Every thread that claims handles has an inside slot (dm_inside_slot), a
+ * word in memory that is never given back: it holds the handle the thread
+ * is inside by its biased claim (or is trying to be), else NULL, and only
+ * that thread writes it.  dm_handle_t::owner holds the slot of the thread
+ * the handle is biased to.  That thread claims by storing the handle into
+ * its own slot and then reading owner and busy again; it releases by
+ * storing NULL there.  It never writes the handle to claim it, so a call
+ * on a stale handle, whose cell was freed and made again for another
+ * handle while the call was on its way, changes nothing but its own slot.
+ *
+ * Another thread claims by compare-and-exchange of the busy word, to
+ * DM_BUSY_HELD while it settles (others wait that out).  When the handle
+ * is biased to another slot it revokes the bias (owner | DM_OWNER_REVOKED:
+ * the slot stays named) and makes every thread of the process pass a full
+ * memory barrier (membarrier, in misc.cpp's settle_claim); only then does it
+ * read the slot.  Either the owner's store is visible then, and the claim
+ * is refused as for a call inside, or the owner reads owner again after
+ * the barrier, finds its bias gone, and takes the common road instead.
+ * Every later claim of a revoked handle reads the slot it names, so an
+ * owner still inside by its old bias keeps every other call out until it
+ * leaves.  A handle that one thread then claims run_needed times in a row
+ * (a statement made on one thread and used on another) is biased to that
+ * thread; each revocation doubles the run needed, so that threads taking
+ * turns pay for few barriers.
+ *
+ *   owner  DM_OWNER_NONE (no claim yet), a slot (biased), a slot |
+ *          DM_OWNER_REVOKED, or DM_OWNER_SHARED (never biased: the process
+ *          has no barrier); changed only by a thread that holds the busy
+ *          word, and read by any.
+ *
+ * A thread takes its slot at its first claim by compare-and-exchange and
+ * gives it back when it ends (not when it ends inside a handle, which then
+ * stays busy, as a claimed busy word would).  A later thread takes the
+ * slot up with the biases it carries, which is sound: the thread that had
+ * them is gone, and the pool's lock orders its last writes before the new
+ * thread's first.  A child made by fork keeps the slots of the threads it
+ * does not have: a handle one of them was inside stays busy there, as its
+ * busy word would.  Where the kernel gives no process-wide barrier no
+ * handle is ever biased and every claim is the compare-and-exchange.  The
+ * owner word is made with an atomic store, like the busy word, since a
+ * stale handle's thread may read it in a free cell.
+ */
+struct alignas(64) dm_inside_slot {
+  std::atomic<const void *> in{nullptr};
+  dm_inside_slot *next_free = nullptr;
+};
+
+constexpr uintptr_t DM_OWNER_NONE = 0;
+constexpr uintptr_t DM_OWNER_REVOKED = 1;
+constexpr uintptr_t DM_OWNER_SHARED = DM_OWNER_REVOKED;
+using dm_owner_word = dm_atomic_word<uintptr_t, DM_OWNER_NONE>;
+
+/* The slot an owner word names, or NULL. */
+inline dm_inside_slot *dm_owner_slot(uintptr_t owner) {
+  return reinterpret_cast<dm_inside_slot *>(owner & ~DM_OWNER_REVOKED);
+}
+
+extern "C" {
+/* The calling thread's slot; NULL until its first claim by
+ * compare-and-exchange, and after it has ended. */
+extern __thread dm_inside_slot *_duzavo_slot
+    __attribute__((tls_model("initial-exec")));
+}
 
 /*
  * The head shared by the four handle records.  The first three fields are
@@ -349,10 +426,19 @@ struct dm_handle_t {
    * and free it under diag_lock, as does an entry that clears the
    * handle's records. */
   std::atomic<dm_drvrec_t *> drvrec{nullptr};
-  /* The busy word: DM_BUSY_FREE, _IDLE or _CALL (above). */
+  /* The busy word: DM_BUSY_FREE, _IDLE, _CALL or _HELD (above). */
   dm_busy_word busy;
   /* Next free cell of the same type (registry). */
   dm_handle_t *cell_next = nullptr;
+  /* The biased claim's owner word (above). */
+  dm_owner_word owner;
+  /* While the bias is revoked: the slot of the thread of the last claims
+   * by compare-and-exchange, how many it made in a row, and how many bias
+   * the handle to it.  Read and written only by a thread that holds the
+   * busy word. */
+  uintptr_t run_slot = 0;
+  uint32_t run_claims = 0;
+  uint32_t run_needed = 0;
   /* The diagnostic guard: held around every change and read of herr. */
   std::mutex herr_lock;
   /* Serialises the diagnostic calls on this handle (their cursor and the
@@ -777,7 +863,10 @@ struct dm_chunk_seen {
   uintptr_t chunk;
   uint32_t info;
 };
-extern thread_local dm_chunk_seen _duzavo_chunk_seen
+/* __thread rather than thread_local: a thread_local declared here may have
+ * a dynamic initialiser in the file that defines it, so each access would
+ * first test for one. */
+extern __thread dm_chunk_seen _duzavo_chunk_seen
     __attribute__((tls_model("initial-exec")));
 
 /* The info of chunk (not 0) from the table, or 0 when it is none of ours. */
@@ -897,9 +986,12 @@ inline H *dm_handle_new() {
  * list; a record made with new (a pool entry) is deleted.  A connection
  * is given back under the process-wide lock (let go while its pins are
  * waited for); the other types with or without it. */
+inline void dm_claim_harden(dm_handle_t *h);
+
 template <class H>
 inline void dm_handle_delete(H *h) {
   if (h == nullptr) return;
+  dm_claim_harden(h);
   if (dm_cell_type(h) != H::kTag) {
     delete h;
     return;
@@ -958,23 +1050,71 @@ inline H *dm_pin_check(const void *p) {
  * Claiming a handle.
  * --------------------------------------------------------------------- */
 
-/* Claims h (its busy word from idle to claimed); false when it is claimed
- * already or free.  Acquire order: the claimer sees everything the last
- * holder wrote before its release. */
-inline bool dm_try_claim(dm_handle_t *h) {
-  int32_t idle = DM_BUSY_IDLE;
-  return h->busy.compare_exchange_strong(idle, DM_BUSY_CALL,
-                                         std::memory_order_acquire,
-                                         std::memory_order_relaxed);
+extern "C" {
+/*
+ * Takes h's busy word to `as` (DM_BUSY_CALL or _HELD) by compare-and-
+ * exchange from idle (misc.cpp): false when it is claimed, held or free,
+ * or when the thread whose slot the owner word names is inside it.  The
+ * word is held (DM_BUSY_HELD, which others wait out) while the bias is
+ * settled and the slot read.  Acquire order on the busy word and on the
+ * slot: the claimer sees everything the last holder wrote, whichever way
+ * that one claimed.
+ */
+bool _duzavo_claim_word(dm_handle_t *h, int32_t as);
+/* Turns a biased claim into a claim of the busy word (misc.cpp). */
+void _duzavo_claim_harden(dm_handle_t *h);
+}
+
+/*
+ * Claims h for a call; false when a call is inside it, it is held, or it
+ * is free.  On the thread h is biased to: h stored into the thread's
+ * slot, then owner and busy read again (the signal fence keeps the
+ * compiler from moving the store after the reads; the revoker's barrier
+ * does the rest, see above).  The slot is stored with release order, so
+ * that a claimer that reads it (finding another handle there) sees
+ * everything this thread wrote in the handles it left before.  A busy
+ * word not idle means a hold, a free or a claimer settling: the
+ * compare-and-exchange road, out of line, sorts those out.
+ */
+DM_INLINE bool dm_try_claim(dm_handle_t *h) {
+  dm_inside_slot *me = _duzavo_slot;
+  uintptr_t mine = reinterpret_cast<uintptr_t>(me);
+  if (me != nullptr && h->owner.load(std::memory_order_relaxed) == mine &&
+      me->in.load(std::memory_order_relaxed) == nullptr) {
+    me->in.store(h, std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (h->owner.load(std::memory_order_relaxed) == mine &&
+        h->busy.load(std::memory_order_acquire) == DM_BUSY_IDLE)
+      return true;
+    me->in.store(nullptr, std::memory_order_release);
+  }
+  return _duzavo_claim_word(h, DM_BUSY_CALL);
 }
 
 /* Holds h (DM_BUSY_HELD) for work of the driver manager's own; false
  * when it is claimed, held or free. */
-inline bool dm_try_hold(dm_handle_t *h) {
-  int32_t idle = DM_BUSY_IDLE;
-  return h->busy.compare_exchange_strong(idle, DM_BUSY_HELD,
-                                         std::memory_order_acquire,
-                                         std::memory_order_relaxed);
+inline bool dm_try_hold(dm_handle_t *h) { return _duzavo_claim_word(h, DM_BUSY_HELD); }
+
+/* What a claim of h that failed met: DM_BUSY_FREE, DM_BUSY_HELD (a hold,
+ * or a claimer settling), DM_BUSY_CALL (a call inside, by either claim),
+ * or DM_BUSY_IDLE (released since). */
+inline int32_t dm_busy_seen(const dm_handle_t *h) {
+  int32_t b = h->busy.load(std::memory_order_acquire);
+  if (b == DM_BUSY_IDLE) {
+    dm_inside_slot *slot = dm_owner_slot(h->owner.load(std::memory_order_acquire));
+    if (slot != nullptr && slot->in.load(std::memory_order_acquire) == h)
+      return DM_BUSY_CALL;
+  }
+  return b;
+}
+
+/* Turns the calling thread's biased claim of h, if it has one, into a
+ * claim of the busy word (DM_BUSY_CALL), for code that then changes the
+ * busy word itself (a free). */
+inline void dm_claim_harden(dm_handle_t *h) {
+  dm_inside_slot *me = _duzavo_slot;
+  if (me != nullptr && me->in.load(std::memory_order_relaxed) == h)
+    _duzavo_claim_harden(h);
 }
 
 extern "C" {
@@ -997,9 +1137,15 @@ inline bool dm_claim(dm_handle_t *h) {
   return dm_try_claim(h) || _duzavo_claim_after_hold(h) != 0;
 }
 
-/* Releases a claim or hold made by this thread. */
+/* Releases a claim or hold made by this thread: the biased claim when
+ * the thread's slot holds h (no other thread stores it), else the busy
+ * word. */
 inline void dm_release(dm_handle_t *h) {
-  h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
+  dm_inside_slot *me = _duzavo_slot;
+  if (me != nullptr && me->in.load(std::memory_order_relaxed) == h)
+    me->in.store(nullptr, std::memory_order_release);
+  else
+    h->busy.store(DM_BUSY_IDLE, std::memory_order_release);
 }
 
 /* ------------------------------------------------------------------------
