@@ -674,6 +674,40 @@ TEST_F(ThreadTest, StaleHandleCallsBesideTheStatementMadeNextInItsCell) {
   EXPECT_EQ(1, drv_->MaxConcurrency());
 }
 
+// A free while other threads keep calling on the statement without a
+// pause, refused calls and diagnostic reads: the free is done (the calls
+// that come while it runs do not keep it waiting), and the callers then
+// find the statement gone.
+TEST_F(ThreadTest, FreeBesideThreadsThatKeepCalling) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  for (int round = 0; round < 30; round++) {
+    SQLHSTMT s = w.Stmt();
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS));
+    std::atomic<int> bad{0};
+    auto caller = [&](bool diag) {
+      for (;;) {
+        SQLLEN count = 0;
+        SQLRETURN rc = diag ? SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_NUMBER, &count,
+                                              0, nullptr)
+                            : SQLRowCount(s, &count);
+        if (rc == SQL_INVALID_HANDLE) return;
+        if (rc != SQL_SUCCESS && rc != SQL_ERROR) bad++;
+      }
+    };
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; i++) callers.emplace_back(caller, i != 0);
+    usleep(1000);
+    SQLRETURN rc;
+    while ((rc = SQLFreeHandle(SQL_HANDLE_STMT, s)) == SQL_ERROR) {
+    }
+    EXPECT_EQ(SQL_SUCCESS, rc);
+    for (std::thread &t : callers) t.join();
+    EXPECT_EQ(0, bad.load());
+    TrimLog(round);
+  }
+}
+
 // SQLDisconnect against a thread fetching on the connection's statement:
 // refused (S1010) while the fetch is inside, done between two calls; the
 // fetching thread then finds its statement gone.  (The disconnect looks at

@@ -516,10 +516,23 @@ void _duzavo_claim_harden(dm_handle_t *h) {
 
 void _duzavo_wait_unpinned(dm_handle_t *h, int type, int unlock) {
   std::atomic<uint32_t> *w = dm_pin_word(h, dm_type_shift(type));
-  for (unsigned round = 0; w->load(std::memory_order_seq_cst) != 0; round++) {
+  w->fetch_add(kDmPinWaiter, std::memory_order_seq_cst);
+  for (unsigned round = 0; w->load(std::memory_order_seq_cst) % kDmPinWaiter != 0; round++) {
     if (unlock) DM_UNLOCK();
     _duzavo_backoff(round);
     if (unlock) DM_LOCK();
+  }
+  w->fetch_sub(kDmPinWaiter, std::memory_order_release);
+}
+
+/* The pinner's step back: its pin taken out again while a waiter is
+ * there, for about as long as the waiter's own longest sleep a few times
+ * over, then pinned whatever the word says. */
+void _duzavo_pin_defer(std::atomic<uint32_t> *w) {
+  for (unsigned round = 0; round < 30; round++) {
+    w->fetch_sub(1, std::memory_order_release);
+    _duzavo_backoff(round);
+    if (w->fetch_add(1, std::memory_order_seq_cst) < kDmPinWaiter) return;
   }
 }
 

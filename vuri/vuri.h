@@ -920,13 +920,26 @@ inline std::atomic<uint32_t> *dm_pin_word(const void *h, unsigned shift) {
                                                    ((a - base) >> shift) * kDmPinStride);
 }
 
+/*
+ * A pin word counts the pins in its low bits and, from kDmPinWaiter up,
+ * the threads waiting for the pins to go.  A pinner that finds a waiter
+ * steps back for a while before it pins (_duzavo_pin_defer): threads that
+ * keep using a handle without a pause (diagnostic reads in a loop) would
+ * otherwise always leave a pin there, and its free would wait for ever.
+ * The step back is bounded, so that a thread that already has the cell
+ * pinned and pins it again is not kept waiting by its own pin.
+ */
+constexpr uint32_t kDmPinWaiter = uint32_t{1} << 20;
+
+extern "C" void _duzavo_pin_defer(std::atomic<uint32_t> *w);
+
 /* Pins h, a cell of the type (dm_cell_type said so): true when a live
  * handle is in it, which then stays, and keeps its driver handle unless
  * it is closing, until dm_unpin; false (nothing pinned) when the cell is
  * free. */
 inline bool dm_pin(dm_handle_t *h, int type) {
   std::atomic<uint32_t> *w = dm_pin_word(h, dm_type_shift(type));
-  w->fetch_add(1, std::memory_order_seq_cst);
+  if (w->fetch_add(1, std::memory_order_seq_cst) >= kDmPinWaiter) _duzavo_pin_defer(w);
   if (h->busy.load(std::memory_order_seq_cst) != DM_BUSY_FREE) return true;
   w->fetch_sub(1, std::memory_order_release);
   return false;
@@ -938,7 +951,8 @@ inline void dm_unpin(dm_handle_t *h, int type) {
 
 /* The number of pins on h (tests and assertions). */
 inline uint32_t dm_pins(const dm_handle_t *h, int type) {
-  return dm_pin_word(h, dm_type_shift(type))->load(std::memory_order_seq_cst);
+  return dm_pin_word(h, dm_type_shift(type))->load(std::memory_order_seq_cst) %
+         kDmPinWaiter;
 }
 
 /*
@@ -950,7 +964,7 @@ inline uint32_t dm_pins(const dm_handle_t *h, int type) {
  * lock before it unpins.
  */
 inline void dm_wait_unpinned(dm_handle_t *h, int type, bool unlock) {
-  if (dm_pin_word(h, dm_type_shift(type))->load(std::memory_order_seq_cst) != 0)
+  if (dm_pins(h, type) != 0)
     _duzavo_wait_unpinned(h, type, unlock ? 1 : 0);
 }
 
