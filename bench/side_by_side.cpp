@@ -11,7 +11,8 @@
 // on a shared machine a difference of a nanosecond or two between two
 // builds shows here where separate runs of fetch_bench differ by more.
 // Cases: SQLNumResultCols; SQLFetch; SQLFetch + SQLGetData(SQL_C_SLONG);
-// SQLBindCol(SQL_C_SLONG) + SQLFetch.  Added ns are per call.
+// SQLBindCol(SQL_C_SLONG) + SQLFetch; the same with a rowset of 100 rows
+// (one SQLFetch per 100 rows).  Added ns are per call.
 //
 //   side_by_side -t 1,2,4,8 DRIVER LIB...
 //
@@ -21,8 +22,11 @@
 // threads' own rates.  Rounds of every build and count are interleaved,
 // so that all see the same machine; the best round counts.  Printed per
 // build: scaling (throughput at n threads / at 1) and that scaling as a
-// share of the driver's own (called directly), for SQLNumResultCols and
-// SQLFetch + SQLGetData.
+// share of the driver's own (called directly), for SQLNumResultCols,
+// SQLFetch + SQLGetData, SQLBindCol + SQLFetch and the rowset of 100
+// (40 rounds, or SIDE_BY_SIDE_ROUNDS).  A LIB named ":private"
+// is the control: private work about as long as the driver manager's
+// SQLNumResultCols, sharing nothing (numcols only).
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,7 +47,9 @@
 
 namespace {
 
-struct Lib {
+// 128-byte aligned: each thread's view of a library is written by its
+// calls (value, indicator) and must not share a cache line pair with another.
+struct alignas(128) Lib {
   std::string path;
   void *dl = nullptr;
   SQLRETURN(SQL_API *alloc)(SQLSMALLINT, SQLHANDLE, SQLHANDLE *) = nullptr;
@@ -57,14 +63,20 @@ struct Lib {
                                SQLLEN *) = nullptr;
   SQLRETURN(SQL_API *bind_col)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
                                SQLLEN *) = nullptr;
-  SQLHSTMT stmt = nullptr, bound = nullptr;
+  SQLRETURN(SQL_API *set_stmt_attr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
+  SQLHSTMT stmt = nullptr, bound = nullptr, array = nullptr;
   SQLINTEGER value = 0;
   SQLLEN ind = 0;
+  // The rowset of `array`, 100 rows, in the middle of room of its own so
+  // that no two threads' buffers share a cache line.
+  std::vector<SQLINTEGER> values = std::vector<SQLINTEGER>(100 + 64);
+  std::vector<SQLLEN> inds = std::vector<SQLLEN>(100 + 32);
 };
 
-enum { kNumCols, kFetch, kGetData, kBound, kCases };
-const char *const kCaseNames[kCases] = {"numcols", "fetch", "fetch+getdata", "bind+fetch"};
-const int kCallsPerRow[kCases] = {1, 1, 2, 1};
+enum { kNumCols, kFetch, kGetData, kBound, kArray, kCases };
+const char *const kCaseNames[kCases] = {"numcols", "fetch", "fetch+getdata", "bind+fetch",
+                                        "bind100+fetch"};
+const double kCallsPerRow[kCases] = {1, 1, 2, 1, 0.01};
 
 double Now() {
   timespec t;
@@ -105,6 +117,7 @@ void Open(Lib &l) {
   Sym(l.dl, "SQLFetch", &l.fetch);
   Sym(l.dl, "SQLGetData", &l.get_data);
   Sym(l.dl, "SQLBindCol", &l.bind_col);
+  Sym(l.dl, "SQLSetStmtAttr", &l.set_stmt_attr);
 }
 
 // A connection of the library's own and its two statements.
@@ -122,6 +135,9 @@ void Connect(Lib &l, const std::string &driver, bool direct) {
   }
   l.stmt = Statement(l, dbc);
   l.bound = Statement(l, dbc);
+  l.array = Statement(l, dbc);
+  l.set_stmt_attr(l.array, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)100, 0);
+  l.bind_col(l.array, 1, SQL_C_SLONG, &l.values[32], 0, &l.inds[16]);
   l.bind_col(l.bound, 1, SQL_C_SLONG, &l.value, 0, &l.ind);
 }
 
@@ -190,8 +206,35 @@ class Crew {
   bool quit_ = false;
 };
 
+// The control of the scaling table: a "library" whose SQLNumResultCols
+// is about as much work as the driver manager's, on memory of the
+// calling thread's own only (a few independent chains of shifts and
+// stores, no call, no shared word).  How it scales is how this machine
+// scales code of that length that shares nothing.
+struct alignas(128) Private {
+  uint64_t x[4] = {1, 2, 3, 4};
+  uint64_t a[32] = {};
+  char pad[128] = {};
+};
+
+__attribute__((noinline)) SQLRETURN SQL_API PrivateNumCols(SQLHSTMT s, SQLSMALLINT *cols) {
+  Private *p = static_cast<Private *>(s);
+  uint64_t x = p->x[0], y = p->x[1], z = p->x[2], w = p->x[3];
+  for (int i = 0; i < 6; i++) {
+    x ^= x << 13, y ^= y << 11, z ^= z << 9, w ^= w << 7;
+    x ^= x >> 7, y ^= y >> 5, z ^= z >> 3, w ^= w >> 9;
+    p->a[i] += x, p->a[i + 8] += y, p->a[i + 16] += z, p->a[i + 24] += w;
+  }
+  p->x[0] = x, p->x[1] = y, p->x[2] = z, p->x[3] = w;
+  *cols = (SQLSMALLINT)(x & 1);
+  return SQL_SUCCESS;
+}
+
+const char kPrivate[] = ":private";
+
 int Scaling(const std::vector<int> &counts, char **paths, int npaths) {
-  const int kThreadCases[] = {kNumCols, kGetData};
+  const int kThreadCases[] = {kNumCols, kGetData, kBound, kArray};
+  const int kThreadCaseCount = 4;
   int most = 1;
   for (int n : counts) most = n > most ? n : most;
   // Per build, per thread a library view of its own connection.
@@ -199,6 +242,14 @@ int Scaling(const std::vector<int> &counts, char **paths, int npaths) {
   for (int b = 0; b < npaths; b++) {
     Lib proto;
     proto.path = paths[b];
+    if (proto.path == kPrivate) {
+      for (int t = 0; t < most; t++) {
+        libs[b][t] = proto;
+        libs[b][t].num_cols = PrivateNumCols;
+        libs[b][t].stmt = new Private;
+      }
+      continue;
+    }
     Open(proto);
     for (int t = 0; t < most; t++) {
       libs[b][t] = proto;
@@ -206,14 +257,17 @@ int Scaling(const std::vector<int> &counts, char **paths, int npaths) {
     }
   }
   Crew crew(most);
-  const int kBlock = 100000, kRounds = 40;
+  const int kBlock = 100000;
+  const char *rounds_env = getenv("SIDE_BY_SIDE_ROUNDS");
+  const int kRounds = rounds_env != nullptr && atoi(rounds_env) > 0 ? atoi(rounds_env) : 40;
   // best[case][build][count]: the best throughput, calls per ns.
   std::vector<std::vector<std::vector<double>>> best(
-      2, std::vector<std::vector<double>>(npaths, std::vector<double>(counts.size(), 0)));
+      kThreadCaseCount, std::vector<std::vector<double>>(npaths, std::vector<double>(counts.size(), 0)));
   for (int round = 0; round < kRounds; round++)
-    for (int c = 0; c < 2; c++)
+    for (int c = 0; c < kThreadCaseCount; c++)
       for (size_t k = 0; k < counts.size(); k++)
         for (int b = 0; b < npaths; b++) {
+          if (libs[b][0].path == kPrivate && kThreadCases[c] != kNumCols) continue;
           int n = counts[k];
           std::vector<double> ns(n);
           crew.Run(n, [&](int i) { ns[i] = Block(libs[b][i], kThreadCases[c], kBlock); });
@@ -222,14 +276,16 @@ int Scaling(const std::vector<int> &counts, char **paths, int npaths) {
           if (thr > best[c][b][k]) best[c][b][k] = thr;
         }
   printf("scaling: throughput at n threads / at 1 (best of %d rounds of %d-row blocks,\n"
-         "interleaved); share = a build's scaling / the driver's own (first line)\n",
+         "interleaved); share = a build's scaling / the driver's own (first line);\n"
+         "ns: a call's time at one thread\n",
          kRounds, kBlock);
-  for (int c = 0; c < 2; c++) {
+  for (int c = 0; c < kThreadCaseCount; c++) {
     printf("\n%-36s", kCaseNames[kThreadCases[c]]);
     for (int n : counts) printf("   %2d: scale share", n);
     printf("\n");
     for (int b = 0; b < npaths; b++) {
-      printf("%-36s", paths[b]);
+      if (libs[b][0].path == kPrivate && kThreadCases[c] != kNumCols) continue;
+      printf("%-26s %6.2f ns", paths[b], 1 / best[c][b][0]);
       for (size_t k = 0; k < counts.size(); k++) {
         double scale = best[c][b][k] / best[c][b][0];
         double direct = best[c][0][k] / best[c][0][0];
@@ -259,6 +315,9 @@ double Block(Lib &l, int c, int n) {
         break;
       case kBound:
         l.fetch(l.bound);
+        break;
+      case kArray:
+        if (i % 100 == 0) l.fetch(l.array);
         break;
     }
   }

@@ -363,7 +363,9 @@ using dm_busy_word = dm_atomic_word<int32_t, DM_BUSY_FREE>;
  * owner word is made with an atomic store, like the busy word, since a
  * stale handle's thread may read it in a free cell.
  */
-struct alignas(64) dm_inside_slot {
+/* 128 bytes: the processor fetches cache lines in pairs, and two threads'
+ * slots must not share one. */
+struct alignas(128) dm_inside_slot {
   std::atomic<const void *> in{nullptr};
   dm_inside_slot *next_free = nullptr;
 };
