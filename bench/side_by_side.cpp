@@ -17,9 +17,9 @@
 //   side_by_side -t 1,2,4,8 DRIVER LIB...
 //
 // compares how the builds scale instead: for each thread count, each
-// thread on its own connection runs a block of the case at the same
-// moment as the others, and the round's throughput is the sum of the
-// threads' own rates.  Rounds of every build and count are interleaved,
+// thread on its own connection runs the case for the same 3 ms window as
+// the others, and the round's throughput is the sum of the threads'
+// rates.  Rounds of every build and count are interleaved,
 // so that all see the same machine; the best round counts.  Printed per
 // build: scaling (throughput at n threads / at 1) and that scaling as a
 // share of the driver's own (called directly), for SQLNumResultCols,
@@ -28,6 +28,7 @@
 // is the control: private work about as long as the driver manager's
 // SQLNumResultCols, sharing nothing (numcols only).
 #include <dlfcn.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -144,8 +145,8 @@ void Connect(Lib &l, const std::string &driver, bool direct) {
 // One block of a case; ns per row.
 double Block(Lib &l, int c, int n);
 
-// Threads that run blocks at the same moment: Run(k, job) has threads 0
-// to k-1 each call job(i) once, started together.
+// Threads that run jobs together: Run(k, job) has threads 0 to k-1 each
+// call job(i) once (the job waits for its own start time).
 class Crew {
  public:
   explicit Crew(int n) {
@@ -164,7 +165,6 @@ class Crew {
     std::unique_lock<std::mutex> g(mu_);
     job_ = job;
     active_ = k;
-    arrived_ = 0;
     finished_ = 0;
     gen_++;
     cv_.notify_all();
@@ -186,10 +186,6 @@ class Crew {
         job = job_;
       }
       if (i < k) {
-        // Start together: every thread of the round arrives first.
-        arrived_.fetch_add(1);
-        while (arrived_.load() < k) {
-        }
         job(i);
         std::lock_guard<std::mutex> g(mu_);
         if (++finished_ == active_) done_cv_.notify_one();
@@ -202,7 +198,6 @@ class Crew {
   std::function<void(int)> job_;
   unsigned gen_ = 0;
   int active_ = 0, finished_ = 0;
-  std::atomic<int> arrived_{0};
   bool quit_ = false;
 };
 
@@ -257,7 +252,8 @@ int Scaling(const std::vector<int> &counts, char **paths, int npaths) {
     }
   }
   Crew crew(most);
-  const int kBlock = 100000;
+  const int kPiece = 2000;
+  const double kWindowNs = 3e6;
   const char *rounds_env = getenv("SIDE_BY_SIDE_ROUNDS");
   const int kRounds = rounds_env != nullptr && atoi(rounds_env) > 0 ? atoi(rounds_env) : 40;
   // best[case][build][count]: the best throughput, calls per ns.
@@ -269,16 +265,38 @@ int Scaling(const std::vector<int> &counts, char **paths, int npaths) {
         for (int b = 0; b < npaths; b++) {
           if (libs[b][0].path == kPrivate && kThreadCases[c] != kNumCols) continue;
           int n = counts[k];
-          std::vector<double> ns(n);
-          crew.Run(n, [&](int i) { ns[i] = Block(libs[b][i], kThreadCases[c], kBlock); });
-          double thr = 0;
-          for (double t : ns) thr += kCallsPerRow[kThreadCases[c]] / t;
+          // Every thread runs blocks of kPiece rows until the window
+          // closes, so that all run for the same time: blocks of a fixed
+          // length would let the threads of a quick build end apart and
+          // the last ones run on an emptier machine.
+          std::vector<long> rows(n);
+          std::vector<double> ends(n);
+          double start = Now() + 1e6, end = start + kWindowNs;
+          crew.Run(n, [&](int i) {
+            while (Now() < start) sched_yield();
+            long done = 0;
+            double t;
+            do {
+              Block(libs[b][i], kThreadCases[c], kPiece);
+              done += kPiece;
+            } while ((t = Now()) < end);
+            rows[i] = done;
+            ends[i] = t;
+          });
+          // The rows of all threads over the window, to the last end.
+          long all = 0;
+          double last = end;
+          for (int i = 0; i < n; i++) {
+            all += rows[i];
+            if (ends[i] > last) last = ends[i];
+          }
+          double thr = all * kCallsPerRow[kThreadCases[c]] / (last - start);
           if (thr > best[c][b][k]) best[c][b][k] = thr;
         }
-  printf("scaling: throughput at n threads / at 1 (best of %d rounds of %d-row blocks,\n"
+  printf("scaling: throughput at n threads / at 1 (best of %d rounds of %.0f ms windows,\n"
          "interleaved); share = a build's scaling / the driver's own (first line);\n"
          "ns: a call's time at one thread\n",
-         kRounds, kBlock);
+         kRounds, kWindowNs / 1e6);
   for (int c = 0; c < kThreadCaseCount; c++) {
     printf("\n%-36s", kCaseNames[kThreadCases[c]]);
     for (int n : counts) printf("   %2d: scale share", n);
