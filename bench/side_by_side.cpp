@@ -23,11 +23,14 @@
 // so that all see the same machine; the best round counts.  Printed per
 // build: scaling (throughput at n threads / at 1) and that scaling as a
 // share of the driver's own (called directly), for SQLNumResultCols,
-// SQLFetch + SQLGetData, SQLBindCol + SQLFetch and the rowset of 100
+// SQLFetch + SQLGetData (SQL_C_SLONG, and SQL_C_WCHAR of the name, which
+// the driver manager widens and the driver called directly converts
+// itself), SQLBindCol + SQLFetch and the rowset of 100
 // (40 rounds, or SIDE_BY_SIDE_ROUNDS).  A LIB named ":private"
 // is the control: private work about as long as the driver manager's
 // SQLNumResultCols, sharing nothing (numcols only).
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -68,16 +71,17 @@ struct alignas(128) Lib {
   SQLHSTMT stmt = nullptr, bound = nullptr, array = nullptr;
   SQLINTEGER value = 0;
   SQLLEN ind = 0;
+  SQLWCHAR wide[48] = {};
   // The rowset of `array`, 100 rows, in the middle of room of its own so
   // that no two threads' buffers share a cache line.
   std::vector<SQLINTEGER> values = std::vector<SQLINTEGER>(100 + 64);
   std::vector<SQLLEN> inds = std::vector<SQLLEN>(100 + 32);
 };
 
-enum { kNumCols, kFetch, kGetData, kBound, kArray, kCases };
+enum { kNumCols, kFetch, kGetData, kBound, kArray, kGetDataWide, kCases };
 const char *const kCaseNames[kCases] = {"numcols", "fetch", "fetch+getdata", "bind+fetch",
-                                        "bind100+fetch"};
-const double kCallsPerRow[kCases] = {1, 1, 2, 1, 0.01};
+                                        "bind100+fetch", "fetch+getdata wide"};
+const double kCallsPerRow[kCases] = {1, 1, 2, 1, 0.01, 2};
 
 double Now() {
   timespec t;
@@ -149,8 +153,21 @@ double Block(Lib &l, int c, int n);
 // call job(i) once (the job waits for its own start time).
 class Crew {
  public:
+  // Thread i runs on processor i + 1 (modulo their number) when
+  // SIDE_BY_SIDE_PIN is set, so that the scheduler does not move threads
+  // between rounds.
   explicit Crew(int n) {
-    for (int i = 0; i < n; i++) threads_.emplace_back([this, i] { Work(i); });
+    long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    bool pin = getenv("SIDE_BY_SIDE_PIN") != nullptr && cpus > 1;
+    for (int i = 0; i < n; i++) {
+      threads_.emplace_back([this, i] { Work(i); });
+      if (pin) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET((int)((i + 1) % cpus), &set);
+        pthread_setaffinity_np(threads_.back().native_handle(), sizeof set, &set);
+      }
+    }
   }
   ~Crew() {
     {
@@ -228,8 +245,8 @@ __attribute__((noinline)) SQLRETURN SQL_API PrivateNumCols(SQLHSTMT s, SQLSMALLI
 const char kPrivate[] = ":private";
 
 int Scaling(const std::vector<int> &counts, char **paths, int npaths) {
-  const int kThreadCases[] = {kNumCols, kGetData, kBound, kArray};
-  const int kThreadCaseCount = 4;
+  const int kThreadCases[] = {kNumCols, kGetData, kGetDataWide, kBound, kArray};
+  const int kThreadCaseCount = 5;
   int most = 1;
   for (int n : counts) most = n > most ? n : most;
   // Per build, per thread a library view of its own connection.
@@ -336,6 +353,10 @@ double Block(Lib &l, int c, int n) {
         break;
       case kArray:
         if (i % 100 == 0) l.fetch(l.array);
+        break;
+      case kGetDataWide:
+        l.fetch(l.stmt);
+        l.get_data(l.stmt, 2, SQL_C_WCHAR, l.wide, sizeof l.wide, &l.ind);
         break;
     }
   }
