@@ -593,34 +593,6 @@ TEST_F(ThreadTest, StatementTakenUpByAnotherThread) {
   }
 }
 
-// A free racing with calls on the statement: a call runs, or meets the
-// free's claim (S1010), or finds the handle gone (SQL_INVALID_HANDLE); the
-// free succeeds once no call is inside.
-TEST_F(ThreadTest, FreeAgainstCallThreads) {
-  Watchdog dog;
-  StmtWorld w("DS");
-  for (int round = 0; round < 100; round++) {
-    SQLHSTMT s = w.Stmt();
-    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS));
-    std::atomic<int> bad{0};
-    std::thread caller([&] {
-      for (;;) {
-        SQLLEN count = 0;
-        SQLRETURN rc = SQLRowCount(s, &count);
-        if (rc == SQL_INVALID_HANDLE) break;
-        if (rc != SQL_SUCCESS && rc != SQL_ERROR) bad++;
-      }
-    });
-    SQLRETURN rc;
-    while ((rc = SQLFreeHandle(SQL_HANDLE_STMT, s)) == SQL_ERROR) {
-    }
-    EXPECT_EQ(SQL_SUCCESS, rc);
-    caller.join();
-    EXPECT_EQ(0, bad.load());
-    TrimLog(round);
-  }
-}
-
 // Calls on a stale handle: threads keep calling on the last statement
 // handed out while the main thread frees it and makes the next one, which
 // takes the same cell.  A stale call finds the handle gone
@@ -674,37 +646,44 @@ TEST_F(ThreadTest, StaleHandleCallsBesideTheStatementMadeNextInItsCell) {
   EXPECT_EQ(1, drv_->MaxConcurrency());
 }
 
-// A free while other threads keep calling on the statement without a
-// pause, refused calls and diagnostic reads: the free is done (the calls
-// that come while it runs do not keep it waiting), and the callers then
-// find the statement gone.
-TEST_F(ThreadTest, FreeBesideThreadsThatKeepCalling) {
+// A free racing with calls on the statement: a call runs, or meets the
+// free's claim (S1010), or finds the handle gone (SQL_INVALID_HANDLE); the
+// free succeeds once no call is inside.  With one caller, and with
+// several that keep calling without a pause, refused calls and diagnostic
+// reads (those that come while the free runs do not keep it waiting).
+TEST_F(ThreadTest, FreeAgainstCallThreads) {
+  struct Case {
+    int calls, diag_reads, rounds;
+  };
+  const Case kCases[] = {{1, 0, 100}, {1, 3, 30}};
   Watchdog dog;
   StmtWorld w("DS");
-  for (int round = 0; round < 30; round++) {
-    SQLHSTMT s = w.Stmt();
-    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS));
-    std::atomic<int> bad{0};
-    auto caller = [&](bool diag) {
-      for (;;) {
-        SQLLEN count = 0;
-        SQLRETURN rc = diag ? SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_NUMBER, &count,
-                                              0, nullptr)
-                            : SQLRowCount(s, &count);
-        if (rc == SQL_INVALID_HANDLE) return;
-        if (rc != SQL_SUCCESS && rc != SQL_ERROR) bad++;
+  for (const Case &c : kCases) {
+    for (int round = 0; round < c.rounds; round++) {
+      SQLHSTMT s = w.Stmt();
+      ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS));
+      std::atomic<int> bad{0};
+      auto caller = [&](bool diag) {
+        for (;;) {
+          SQLLEN count = 0;
+          SQLRETURN rc = diag ? SQLGetDiagField(SQL_HANDLE_STMT, s, 0, SQL_DIAG_NUMBER,
+                                                &count, 0, nullptr)
+                              : SQLRowCount(s, &count);
+          if (rc == SQL_INVALID_HANDLE) return;
+          if (rc != SQL_SUCCESS && rc != SQL_ERROR) bad++;
+        }
+      };
+      std::vector<std::thread> callers;
+      for (int i = 0; i < c.calls + c.diag_reads; i++) callers.emplace_back(caller, i >= c.calls);
+      if (c.diag_reads > 0) usleep(1000);
+      SQLRETURN rc;
+      while ((rc = SQLFreeHandle(SQL_HANDLE_STMT, s)) == SQL_ERROR) {
       }
-    };
-    std::vector<std::thread> callers;
-    for (int i = 0; i < 4; i++) callers.emplace_back(caller, i != 0);
-    usleep(1000);
-    SQLRETURN rc;
-    while ((rc = SQLFreeHandle(SQL_HANDLE_STMT, s)) == SQL_ERROR) {
+      EXPECT_EQ(SQL_SUCCESS, rc) << c.calls << " + " << c.diag_reads;
+      for (std::thread &t : callers) t.join();
+      EXPECT_EQ(0, bad.load()) << c.calls << " + " << c.diag_reads;
+      TrimLog(round);
     }
-    EXPECT_EQ(SQL_SUCCESS, rc);
-    for (std::thread &t : callers) t.join();
-    EXPECT_EQ(0, bad.load());
-    TrimLog(round);
   }
 }
 
