@@ -7,12 +7,15 @@
 // threaded tests run under ThreadSanitizer too (their names hold
 // "Thread"), each with a watchdog, so that a deadlock fails.
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -685,6 +688,55 @@ TEST_F(ThreadTest, FreeAgainstCallThreads) {
       TrimLog(round);
     }
   }
+}
+
+// A child made by fork calls on a statement biased to a thread of the
+// parent, which the child does not have: the child takes the statement up
+// (the bias is revoked there with a barrier of its own) and frees it, and
+// the parent's main thread takes it up in its turn.
+using ForkTest = ThreadTest;
+TEST_F(ForkTest, ChildCallsOnAStatementBiasedToAThreadItDoesNotHave) {
+  Watchdog dog;
+  StmtWorld w("DS");
+  SQLHSTMT s = w.Stmt();
+  ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(s, (SQLCHAR *)kQuery, SQL_NTS));
+  std::mutex mu;
+  std::condition_variable cv;
+  bool ready = false, go = false;
+  std::thread owner([&] {
+    // Enough calls for the statement to be this thread's to claim.
+    for (int i = 0; i < 200; i++) {
+      SQLLEN count = 0;
+      EXPECT_EQ(SQL_SUCCESS, SQLRowCount(s, &count));
+    }
+    std::unique_lock<std::mutex> g(mu);
+    ready = true;
+    cv.notify_all();
+    cv.wait(g, [&] { return go; });
+  });
+  {
+    std::unique_lock<std::mutex> g(mu);
+    cv.wait(g, [&] { return ready; });
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    SQLLEN count = 0;
+    bool ok = SQLRowCount(s, &count) == SQL_SUCCESS && SQLRowCount(s, &count) == SQL_SUCCESS &&
+              SQLFreeHandle(SQL_HANDLE_STMT, s) == SQL_SUCCESS;
+    _exit(ok ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  {
+    std::lock_guard<std::mutex> g(mu);
+    go = true;
+  }
+  cv.notify_all();
+  owner.join();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  SQLLEN count = 0;
+  EXPECT_EQ(SQL_SUCCESS, SQLRowCount(s, &count));
 }
 
 // SQLDisconnect against a thread fetching on the connection's statement:
