@@ -501,13 +501,15 @@ bool _duzavo_claim_word(dm_handle_t *h, int32_t as) {
 }
 
 /* A claimer settling holds the busy word only until it has read the slot,
- * which it finds holding h: it is waited out. */
+ * which it finds holding h: it is waited out.  A busy word already free
+ * (the handle unregistered) is left so. */
 void _duzavo_claim_harden(dm_handle_t *h) {
   for (unsigned round = 0;; round++) {
-    int32_t idle = DM_BUSY_IDLE;
-    if (h->busy.compare_exchange_weak(idle, DM_BUSY_CALL,
+    int32_t seen = DM_BUSY_IDLE;
+    if (h->busy.compare_exchange_weak(seen, DM_BUSY_CALL,
                                       std::memory_order_acquire,
-                                      std::memory_order_relaxed))
+                                      std::memory_order_relaxed) ||
+        seen == DM_BUSY_FREE)
       break;
     _duzavo_backoff(round);
   }
