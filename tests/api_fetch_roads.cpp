@@ -157,6 +157,13 @@ TEST_F(FetchRoadsTest, RowsetOfAPlainFetchFollowsTheArraySize) {
       SQLPOINTER ptr = (SQLPOINTER)1;
       ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &ptr, 0, nullptr));
       EXPECT_EQ(r.count ? (SQLPOINTER)&fetched : nullptr, ptr);
+      // So does the field of the row descriptor the attribute is (the
+      // driver answers it from the attribute it was given).
+      SQLHDESC ird = SQL_NULL_HDESC;
+      ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(h, SQL_ATTR_IMP_ROW_DESC, &ird, 0, nullptr));
+      ptr = (SQLPOINTER)1;
+      ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(ird, 0, SQL_DESC_ROWS_PROCESSED_PTR, &ptr, 0, nullptr));
+      EXPECT_EQ(r.count ? (SQLPOINTER)&fetched : nullptr, ptr);
       // Room for three rows; those beyond the rowset keep the fill.
       Guarded values(3 * kElem), inds(3 * sizeof(SQLLEN));
       ASSERT_EQ(SQL_SUCCESS, SQLBindCol(h, 1, SQL_C_WCHAR, values.data(), kElem, inds.as<SQLLEN>()));

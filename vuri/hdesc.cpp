@@ -215,6 +215,16 @@ SQLRETURN SQLGetDescField_Internal(dm_hdesc_t *desc, SQLSMALLINT recnum,
     *plen = drv_out;
   }
   free(tmp);
+  /* The rows-processed field of a statement's row descriptor is its
+   * rows-fetched attribute: the statement's own count, given to the driver
+   * for an array fetch the application keeps no count of, is not the
+   * application's (as SQLGetStmtAttr answers). */
+  if (SQL_SUCCEEDED(rc) && field == SQL_DESC_ROWS_PROCESSED_PTR &&
+      value != nullptr && desc->hstmt != nullptr) {
+    void *p = nullptr;
+    memcpy(&p, value, sizeof p);
+    if (p == &desc->hstmt->rows_fetched_scratch) memset(value, 0, sizeof p);
+  }
   return rc;
 }
 

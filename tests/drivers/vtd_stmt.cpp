@@ -960,6 +960,11 @@ static bool DescValue(const Desc *d, SQLSMALLINT rec, SQLSMALLINT field, AttrAns
   if (size < 0) return false;
   a->is_text = size == 0;
   if (d->role == 2 && d->owner != nullptr) {
+    // The rows-processed field is the statement's rows-fetched attribute.
+    if (field == SQL_DESC_ROWS_PROCESSED_PTR) {
+      a->num = static_cast<SQLLEN>(d->owner->AttrNum(SQL_ATTR_ROWS_FETCHED_PTR, 0));
+      return true;
+    }
     std::vector<Column> cols = Columns(d->owner);
     if (field == SQL_DESC_COUNT) {
       a->num = static_cast<SQLLEN>(cols.size());
